@@ -1,0 +1,68 @@
+#include "app/status/StatusRecord.h"
+
+#include "app/status/Catalogue.h"
+#include "framework/core/File.h"
+#include "platform/Text.h"
+#include "platform/UserServices.h"
+
+namespace {
+std::string Cut(const char* s, std::size_t maxChars) { return std::string(vmx::Utf8Prefix(s ? s : "", maxChars)); }
+}  // namespace
+
+bool StatusRecord::IsSuccessRow(const MessageRecord& row) {
+  const DWORD value = static_cast<DWORD>(row.id) | (static_cast<DWORD>(row.flags) << 16);
+  const DWORD mask = static_cast<DWORD>(kSuccessRecord.id) | (static_cast<DWORD>(kSuccessRecord.flags) << 16);
+  return (value & mask) != 0;
+}
+
+void StatusRecord::Reset() {
+  record = kSuccessRecord;
+  text = kSuccessRecord.textJp;
+}
+
+void StatusRecord::Set(const MessageRecord& row, const char* given) {
+  // The given text may be one of our own buffers: copy before assigning.
+  std::string t = Cut(given ? given : row.textJp, kTextChars);
+  record = row;
+  text = std::move(t);
+}
+
+bool StatusRecord::CopyFrom(const StatusRecord& source, const char* given, bool report) {
+  std::string t = given ? Cut(given, kTextChars) : source.text;
+  record = source.record;
+  text = std::move(t);
+  if (report) Report();
+  return IsSuccess();
+}
+
+bool StatusRecord::Report() const {
+  if (IsSuccess()) return true;
+  vmx::Services().Beep(MB_ICONEXCLAMATION);
+  vmx::Services().MessageBox(text, MB_ICONEXCLAMATION);
+  return false;
+}
+
+void StatusRecord::ShowRecord(const MessageRecord& row) {
+  const UINT type = IsSuccessRow(row) ? MB_ICONASTERISK : MB_ICONEXCLAMATION;
+  vmx::Services().Beep(type);
+  vmx::Services().MessageBox(row.textJp, type);
+}
+
+const std::string& StatusRecord::SetFileErrorText(const CFileException& e, bool show) {
+  fileErrorText = Cut(files_error::ForCause(e.m_cause).textJp, kFileErrorChars);
+  if (show) {
+    vmx::Services().MessageBox(fileErrorText, MB_ICONEXCLAMATION);
+    vmx::Services().Beep(MB_ICONEXCLAMATION);
+  }
+  return fileErrorText;
+}
+
+const std::string& StatusRecord::SetMidiErrorTextRaw(const std::string& t) {
+  midiErrorText = Cut(t.c_str(), kMidiErrorChars);
+  return midiErrorText;
+}
+
+const MessageRecord& files_error::ForCause(int cause) {
+  if (cause < 0 || cause > 14) return kGeneric;
+  return *kByCause[cause];
+}

@@ -1,0 +1,53 @@
+// Catalogue rows and the status every reporting object carries.
+#pragma once
+
+#include <string>
+
+#include "platform/Types.h"
+
+class CFileException;
+
+// One constant catalogue row. Odd id: success or information; even id: error.
+struct MessageRecord {
+  WORD id;
+  WORD flags;          // module tag, never tested
+  const char* textJp;  // the only text ever shown
+  const char* textEn;
+};
+
+inline constexpr MessageRecord kSuccessRecord{1, 0x0000, "正常終了", "Success"};
+
+class StatusRecord {
+ public:
+  // Field sizes of the old buffers, counted in characters, the NUL excluded.
+  static constexpr std::size_t kTextChars = 129;
+  static constexpr std::size_t kFileErrorChars = 129;
+  static constexpr std::size_t kMidiErrorChars = 127;
+
+  StatusRecord() { Reset(); }
+
+  void Reset();
+  // record = row; text = the given text if any (cut to the field), else the row's textJp.
+  void Set(const MessageRecord& row, const char* text = nullptr);
+  void Set(const MessageRecord& row, const std::string& text) { Set(row, text.c_str()); }
+  // Takes over another status (which may be this one); reports when asked.
+  bool CopyFrom(const StatusRecord& source, const char* text, bool report);
+  bool IsSuccess() const { return IsSuccessRow(record); }
+  // On failure: exclamation beep, then the box with text; false.
+  bool Report() const;
+  // Beep and box for one row, without touching the status.
+  static void ShowRecord(const MessageRecord& row);
+  static const char* RecordText(const MessageRecord& row) { return row.textJp; }
+  // Fills fileErrorText from the exception's cause; with show, the box comes
+  // first and its exclamation beep after it.
+  const std::string& SetFileErrorText(const CFileException& e, bool show);
+  // Stores a driver's error text in midiErrorText (cut to its field).
+  const std::string& SetMidiErrorTextRaw(const std::string& text);
+
+  static bool IsSuccessRow(const MessageRecord& row);
+
+  MessageRecord record = kSuccessRecord;
+  std::string text;
+  std::string fileErrorText;
+  std::string midiErrorText;
+};

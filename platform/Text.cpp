@@ -1,0 +1,99 @@
+#include "platform/Text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace vmx {
+
+std::size_t Utf8SequenceLength(unsigned char b) {
+  if (b < 0x80) return 1;
+  if ((b & 0xE0) == 0xC0) return 2;
+  if ((b & 0xF0) == 0xE0) return 3;
+  if ((b & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+namespace {
+// Length of the character at s[i] as stored: a truncated or malformed
+// sequence counts its bytes one by one.
+std::size_t CharAt(std::string_view s, std::size_t i) {
+  std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(s[i]));
+  if (n == 1 || i + n > s.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+}  // namespace
+
+std::size_t Utf8Length(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); i += CharAt(s, i)) ++count;
+  return count;
+}
+
+std::string_view Utf8Prefix(std::string_view s, std::size_t maxChars) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; i < s.size() && n < maxChars; ++n) i += CharAt(s, i);
+  return s.substr(0, i);
+}
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = Utf8SequenceLength(b);
+    if (n == 1) {
+      if (b >= 0x80) return false;
+      ++i;
+      continue;
+    }
+    if (i + n > s.size()) return false;
+    unsigned cp = b & (0xFF >> (n + 1));
+    for (std::size_t k = 1; k < n; ++k) {
+      auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string Cp932ToUtf8(std::string_view s) {
+  std::string out;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(s);
+  out.reserve(s.size() * 3 / 2 + 8);
+  char* in = const_cast<char*>(s.data());
+  std::size_t inLeft = s.size();
+  char buf[1024];
+  while (inLeft > 0) {
+    char* o = buf;
+    std::size_t oLeft = sizeof buf;
+    std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    out.append(buf, static_cast<std::size_t>(o - buf));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for the byte that does not decode
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+void UpperAsciiInPlace(std::string& s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string r(s);
+  UpperAsciiInPlace(r);
+  return r;
+}
+
+}  // namespace vmx

@@ -1,0 +1,30 @@
+// UTF-8 helpers: every length limit counts characters, never cutting one in half.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vmx {
+
+// Number of characters (code points) in valid UTF-8; a stray byte counts as one.
+std::size_t Utf8Length(std::string_view s);
+
+// The longest prefix of s holding at most maxChars characters.
+std::string_view Utf8Prefix(std::string_view s, std::size_t maxChars);
+
+// Length in bytes of the UTF-8 sequence that starts with lead byte b (1 for a stray byte).
+std::size_t Utf8SequenceLength(unsigned char b);
+
+bool IsValidUtf8(std::string_view s);
+
+// Code page 932 (Shift-JIS with its extensions) to UTF-8; bytes that do not
+// decode become U+FFFD so a bad file never makes a line disappear.
+std::string Cp932ToUtf8(std::string_view s);
+
+// Upper-cases a-z only, leaving every other byte (and so every multi-byte
+// character) alone.
+std::string UpperAscii(std::string_view s);
+void UpperAsciiInPlace(std::string& s);
+
+}  // namespace vmx

@@ -1,0 +1,102 @@
+// The multimedia MIDI functions the program calls, by their old names, over
+// the drivers of this folder: the system's ports (ALSA sequencer or JACK) first,
+// then the built-in devices.
+#pragma once
+
+#include <atomic>
+
+#include "platform/Types.h"
+
+using HMIDIOUT = WORD;  // 0 = none
+using HMIDIIN = WORD;
+using MMRESULT = UINT;
+
+// Result codes. Every code a driver returns has its own text (midiOutGetErrorText).
+constexpr MMRESULT MMSYSERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_ERROR = 1;
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_NOTENABLED = 3;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;   // held by another program
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+constexpr MMRESULT MIDIERR_UNPREPARED = 64;
+constexpr MMRESULT MIDIERR_STILLPLAYING = 65;
+constexpr MMRESULT MIDIERR_NOTREADY = 67;
+constexpr MMRESULT MIDIERR_BADOPENMODE = 70;
+constexpr MMRESULT MIDIERR_DISCONNECTED = 71;  // the port went away during a transfer
+
+constexpr DWORD MHDR_DONE = 0x00000001;
+constexpr DWORD MHDR_PREPARED = 0x00000002;
+constexpr DWORD MHDR_INQUEUE = 0x00000004;
+
+// The header of one data block handed to a driver. The driver sets
+// dwBytesRecorded and then MHDR_DONE (release order, with a notify); readers
+// load dwFlags with acquire order on every test.
+struct MIDIHDR {
+  char* lpData = nullptr;
+  DWORD dwBufferLength = 0;
+  DWORD dwBytesRecorded = 0;
+  DWORD dwUser = 0;
+  std::atomic<DWORD> dwFlags{0};
+  MIDIHDR* lpNext = nullptr;
+  DWORD reserved = 0;
+};
+
+// A product name holds at most 31 characters; UTF-8 needs up to 4 bytes each.
+constexpr UINT MAXPNAMELEN = 32;
+constexpr UINT kPnameBytes = 4 * (MAXPNAMELEN - 1) + 1;
+
+struct MIDIOUTCAPS {
+  WORD wMid = 0;
+  WORD wPid = 0;
+  DWORD vDriverVersion = 0;
+  char szPname[kPnameBytes] = {};
+  WORD wTechnology = 0;
+  WORD wVoices = 0;
+  WORD wNotes = 0;
+  WORD wChannelMask = 0;
+  DWORD dwSupport = 0;
+};
+
+struct MIDIINCAPS {
+  WORD wMid = 0;
+  WORD wPid = 0;
+  DWORD vDriverVersion = 0;
+  char szPname[kPnameBytes] = {};
+};
+
+UINT midiOutGetNumDevs();
+UINT midiInGetNumDevs();
+MMRESULT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size);
+MMRESULT midiInGetDevCaps(UINT device, MIDIINCAPS* caps, UINT size);
+
+// Opened with no callback: callback, instance and flags must be 0.
+MMRESULT midiOutOpen(HMIDIOUT* handle, UINT device, DWORD callback, DWORD instance, DWORD flags);
+MMRESULT midiOutClose(HMIDIOUT handle);
+MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size);
+MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size);
+// Queues one block; MHDR_DONE is set when its last byte has left at the cable's pace.
+MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size);
+// One channel message, byte 0 the status byte; accepted or refused before it returns.
+MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
+// The text for a result code, cut at a character boundary to fit size bytes.
+MMRESULT midiOutGetErrorText(MMRESULT result, char* text, UINT size);
+
+MMRESULT midiInOpen(HMIDIIN* handle, UINT device, DWORD callback, DWORD instance, DWORD flags);
+MMRESULT midiInClose(HMIDIIN handle);
+MMRESULT midiInPrepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size);
+MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size);
+MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT size);
+MMRESULT midiInStart(HMIDIIN handle);
+MMRESULT midiInStop(HMIDIIN handle);
+// Hands back every queued header, a partly filled one with its dwBytesRecorded.
+MMRESULT midiInReset(HMIDIIN handle);
+
+// Extensions of ours.
+// Blocks (no spinning) until the driver has set MHDR_DONE in header.
+void midiWaitHeaderDone(const MIDIHDR* header);
+// System-Exclusive bytes the input could not keep since it was opened.
+DWORD midiInGetLostBytes(HMIDIIN handle);
