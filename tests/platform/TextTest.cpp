@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "platform/Text.h"
+
+namespace {
+
+TEST(Text, PrefixNeverCutsACharacter) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::size_t chars;
+    std::string out;
+  } cases[] = {
+      {"ascii", "SYNTH-A", 5, "SYNTH"},
+      {"japanese", "音色番号", 2, "音色"},
+      {"mixed", "A音B", 2, "A音"},
+      {"shorter than limit", "ab", 39, "ab"},
+      {"stray byte counts as one", "\xFF" "abc", 2, "\xFF" "a"},
+      {"truncated sequence", "a\xE3\x81", 2, "a\xE3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vmx::Utf8Prefix(c.in, c.chars), c.out) << c.name;
+}
+
+TEST(Text, Utf8Validity) {
+  EXPECT_TRUE(vmx::IsValidUtf8("plain [SYNTH]"));
+  EXPECT_TRUE(vmx::IsValidUtf8("音色"));
+  EXPECT_FALSE(vmx::IsValidUtf8("\x82\xA0"));           // code page 932 "あ"
+  EXPECT_FALSE(vmx::IsValidUtf8("\xC0\x80"));           // overlong
+  EXPECT_FALSE(vmx::IsValidUtf8("\xED\xA0\x80"));       // surrogate
+  EXPECT_FALSE(vmx::IsValidUtf8("\xE3\x81"));           // cut short
+}
+
+TEST(Text, Cp932Decoding) {
+  EXPECT_EQ(vmx::Cp932ToUtf8("\x82\xA0\x83\x56\x83\x93\x83\x5A"), "あシンセ");
+  EXPECT_EQ(vmx::Cp932ToUtf8("\xB6\xC5"), "ｶﾅ");  // half-width katakana are single bytes
+  EXPECT_EQ(vmx::Cp932ToUtf8("A\x82"), "A\xEF\xBF\xBD") << "a lead byte at the end becomes U+FFFD";
+}
+
+TEST(Text, UpperCasingTouchesOnlyAsciiLetters) {
+  EXPECT_EQ(vmx::UpperAscii("f0 nn pp p1:0-9:label; ä音"), "F0 NN PP P1:0-9:LABEL; ä音");
+}
+
+}  // namespace
