@@ -67,7 +67,8 @@ BYTE AttributesOf(const std::string& path, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
   std::string name = std::filesystem::path(path).filename().string();
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
-  if (access(path.c_str(), W_OK) != 0 && errno != ENOENT) a |= kAttrReadOnly;
+  // No write bit at all counts as read-only for root too, whom access() always lets write.
+  if ((st.st_mode & 0222) == 0 || (access(path.c_str(), W_OK) != 0 && errno != ENOENT)) a |= kAttrReadOnly;
   return a;
 }
 
