@@ -1,6 +1,8 @@
 // The multimedia MIDI functions the program calls, by their old names, over
 // the drivers of this folder: the system's ports (ALSA sequencer or JACK) first,
-// then the built-in devices.
+// then the built-in devices ("Velmorax Loopback", "Velmorax Virtual Synth";
+// VELMORAX_BUILTIN_MIDI=0 leaves them out). Which system backend is used is
+// decided once, at the first call. All functions are thread safe.
 #pragma once
 
 #include <atomic>
@@ -20,21 +22,30 @@ constexpr MMRESULT MMSYSERR_ALLOCATED = 4;   // held by another program
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 constexpr MMRESULT MMSYSERR_NODRIVER = 6;
 constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
+constexpr MMRESULT MMSYSERR_BADERRNUM = 9;  // midiOutGetErrorText: no such code
 constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT MIDIERR_UNPREPARED = 64;
 constexpr MMRESULT MIDIERR_STILLPLAYING = 65;
 constexpr MMRESULT MIDIERR_NOTREADY = 67;
 constexpr MMRESULT MIDIERR_BADOPENMODE = 70;
-constexpr MMRESULT MIDIERR_DISCONNECTED = 71;  // the port went away during a transfer
+constexpr MMRESULT MIDIERR_DISCONNECTED = 71;  // the port went away: every later call on the handle
 
 constexpr DWORD MHDR_DONE = 0x00000001;
 constexpr DWORD MHDR_PREPARED = 0x00000002;
 constexpr DWORD MHDR_INQUEUE = 0x00000004;
+// Ours: set together with MHDR_DONE when a long message did not reach the port
+// whole (the port went away, or the output was closed first); dwBytesRecorded
+// then holds how many of its bytes were handed on. This is how a sender
+// learns that a block it waited for failed; later calls on the handle return
+// MIDIERR_DISCONNECTED.
+constexpr DWORD MHDR_FAILED = 0x80000000;
 
 // The header of one data block handed to a driver. The driver sets
 // dwBytesRecorded and then MHDR_DONE (release order, with a notify); readers
-// load dwFlags with acquire order on every test.
+// load dwFlags with acquire order on every test. From midi*AddBuffer or
+// midiOutLongMsg until MHDR_DONE the header and its block are the driver's.
 struct MIDIHDR {
   char* lpData = nullptr;
   DWORD dwBufferLength = 0;
@@ -45,7 +56,9 @@ struct MIDIHDR {
   DWORD reserved = 0;
 };
 
-// A product name holds at most 31 characters; UTF-8 needs up to 4 bytes each.
+// A product name holds at most 31 characters, cut at a character boundary;
+// UTF-8 needs up to 4 bytes each. The size passed to midi*GetDevCaps must be
+// at least sizeof the record.
 constexpr UINT MAXPNAMELEN = 32;
 constexpr UINT kPnameBytes = 4 * (MAXPNAMELEN - 1) + 1;
 
@@ -75,6 +88,7 @@ MMRESULT midiInGetDevCaps(UINT device, MIDIINCAPS* caps, UINT size);
 
 // Opened with no callback: callback, instance and flags must be 0.
 MMRESULT midiOutOpen(HMIDIOUT* handle, UINT device, DWORD callback, DWORD instance, DWORD flags);
+// Always closes; blocks still queued complete at once with MHDR_FAILED.
 MMRESULT midiOutClose(HMIDIOUT handle);
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size);
@@ -86,17 +100,22 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
 MMRESULT midiOutGetErrorText(MMRESULT result, char* text, UINT size);
 
 MMRESULT midiInOpen(HMIDIIN* handle, UINT device, DWORD callback, DWORD instance, DWORD flags);
+// Always closes; headers still queued are handed back as midiInReset does.
 MMRESULT midiInClose(HMIDIIN handle);
+// Prepare: size must be sizeof(MIDIHDR), the block non-empty. Unprepare of a
+// header still queued returns MIDIERR_STILLPLAYING.
 MMRESULT midiInPrepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size);
 MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size);
 MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT size);
 MMRESULT midiInStart(HMIDIIN handle);
+// Ends recording; a partly filled header is handed back, empty ones stay queued.
 MMRESULT midiInStop(HMIDIIN handle);
 // Hands back every queued header, a partly filled one with its dwBytesRecorded.
 MMRESULT midiInReset(HMIDIIN handle);
 
 // Extensions of ours.
-// Blocks (no spinning) until the driver has set MHDR_DONE in header.
+// Blocks (C++20 atomic wait, no spinning) until MHDR_DONE is set in header.
 void midiWaitHeaderDone(const MIDIHDR* header);
-// System-Exclusive bytes the input could not keep since it was opened.
+// System-Exclusive bytes the input could not keep since it was opened: its
+// staging buffer was full, or the system dropped them (saturates at 0xFFFFFFFF).
 DWORD midiInGetLostBytes(HMIDIIN handle);

@@ -1,0 +1,46 @@
+#include "platform/midi/Driver.h"
+
+#include <atomic>
+
+namespace vmx::midi {
+
+namespace {
+// Waiters sleep on this counter, never on the header itself: a header may be
+// freed the moment its flag shows done, before a notify on it could run.
+std::atomic<std::uint32_t> g_completions{0};
+}  // namespace
+
+MMRESULT Driver::OutputCaps(std::size_t index, std::string& name) {
+  const auto names = OutputNames();
+  if (index >= names.size()) return MMSYSERR_BADDEVICEID;
+  name = names[index];
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT Driver::InputCaps(std::size_t index, std::string& name) {
+  const auto names = InputNames();
+  if (index >= names.size()) return MMSYSERR_BADDEVICEID;
+  name = names[index];
+  return MMSYSERR_NOERROR;
+}
+
+void CompleteHeader(MIDIHDR* header, DWORD extraFlags) {
+  DWORD flags = header->dwFlags.load(std::memory_order_relaxed);
+  // One store carries both changes, so a reader never sees DONE with INQUEUE.
+  while (!header->dwFlags.compare_exchange_weak(flags, (flags & ~MHDR_INQUEUE) | MHDR_DONE | extraFlags,
+                                                std::memory_order_release, std::memory_order_relaxed)) {
+  }
+  g_completions.fetch_add(1, std::memory_order_release);
+  g_completions.notify_all();
+}
+
+}  // namespace vmx::midi
+
+void midiWaitHeaderDone(const MIDIHDR* header) {
+  using vmx::midi::g_completions;
+  for (;;) {
+    const std::uint32_t seen = g_completions.load(std::memory_order_acquire);
+    if (header->dwFlags.load(std::memory_order_acquire) & MHDR_DONE) return;
+    g_completions.wait(seen, std::memory_order_acquire);
+  }
+}

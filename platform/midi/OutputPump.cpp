@@ -1,0 +1,159 @@
+#include "platform/midi/OutputPump.h"
+
+#include <algorithm>
+
+namespace vmx::midi {
+
+namespace {
+// Pump() returns this when closing interrupted an item (no sink error).
+constexpr MMRESULT kStopped = 0xFFFF;
+}  // namespace
+
+std::size_t ShortMessageLength(BYTE status) {
+  if (status < 0x80) return 0;
+  switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0:
+      return 2;
+    case 0xF0:
+      break;
+    default:
+      return 3;
+  }
+  switch (status) {
+    case 0xF0:  // System-Exclusive goes as a long message
+    case 0xF7:
+      return 0;
+    case 0xF1:
+    case 0xF3:
+      return 2;
+    case 0xF2:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+OutputPump::OutputPump(std::unique_ptr<OutputSink> sink, PumpConfig config)
+    : sink_(std::move(sink)),
+      pacer_(config.clock ? *config.clock : CurrentClock(), config.bytesPerSecond),
+      thread_([this](std::stop_token stop) { Run(stop); }) {}
+
+OutputPump::~OutputPump() {
+  thread_.request_stop();
+  sink_->Cancel();
+  thread_.join();
+  FailAll();
+}
+
+MMRESULT OutputPump::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+MMRESULT OutputPump::Prepare(MIDIHDR*) { return Failure() ? MIDIERR_DISCONNECTED : MMSYSERR_NOERROR; }
+
+MMRESULT OutputPump::SendLong(MIDIHDR* header) {
+  Item item;
+  item.header = header;
+  return Enqueue(std::move(item));
+}
+
+MMRESULT OutputPump::SendShort(DWORD message) {
+  const BYTE raw[3] = {static_cast<BYTE>(message), static_cast<BYTE>(message >> 8), static_cast<BYTE>(message >> 16)};
+  const std::size_t n = ShortMessageLength(raw[0]);
+  if (n == 0) return MMSYSERR_INVALPARAM;
+  Item item;
+  item.bytes.assign(raw, raw + n);
+  item.kind = OutputSink::Kind::Channel;
+  return Enqueue(std::move(item));
+}
+
+MMRESULT OutputPump::SendBytes(std::vector<BYTE> bytes) {
+  if (bytes.empty()) return MMSYSERR_NOERROR;
+  Item item;
+  item.bytes = std::move(bytes);
+  return Enqueue(std::move(item));
+}
+
+MMRESULT OutputPump::Enqueue(Item item) {
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) return MIDIERR_DISCONNECTED;
+    queue_.push_back(std::move(item));
+  }
+  wake_.notify_one();
+  return MMSYSERR_NOERROR;
+}
+
+void OutputPump::Drain() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+void OutputPump::Run(std::stop_token stop) {
+  for (;;) {
+    Item item;
+    {
+      std::unique_lock lock(mutex_);
+      if (!wake_.wait(lock, stop, [&] { return !queue_.empty(); })) return;
+      item = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+    }
+    const MMRESULT r = Pump(item, stop);
+    std::unique_lock lock(mutex_);
+    busy_ = false;
+    if (r == MMSYSERR_NOERROR) {
+      if (item.header) CompleteHeader(item.header);
+    } else {
+      if (item.header) CompleteHeader(item.header, MHDR_FAILED);
+      if (r != kStopped) {
+        failure_ = r;
+        lock.unlock();
+        FailAll();
+        lock.lock();
+      }
+    }
+    idle_.notify_all();
+  }
+}
+
+MMRESULT OutputPump::Pump(Item& item, std::stop_token stop) {
+  const BYTE* data = item.header ? reinterpret_cast<const BYTE*>(item.header->lpData) : item.bytes.data();
+  const std::size_t size = item.header ? item.header->dwBufferLength : item.bytes.size();
+  // A channel message is never split.
+  const std::size_t piece = item.kind == OutputSink::Kind::Channel ? size : std::max<std::size_t>(1, sink_->MaxPiece());
+  std::size_t handed = 0;
+  MMRESULT r = MMSYSERR_NOERROR;
+  while (handed < size) {
+    const std::size_t n = std::min(piece, size - handed);
+    if (!pacer_.WaitToSend(n, stop)) {
+      r = kStopped;
+      break;
+    }
+    r = sink_->Write({data + handed, n}, item.kind);
+    if (r) break;
+    pacer_.Sent(n);
+    handed += n;
+  }
+  if (item.header) item.header->dwBytesRecorded = static_cast<DWORD>(handed);
+  return r;
+}
+
+void OutputPump::FailAll() {
+  std::deque<Item> rest;
+  {
+    std::lock_guard lock(mutex_);
+    rest.swap(queue_);
+  }
+  for (Item& item : rest) {
+    if (item.header) {
+      item.header->dwBytesRecorded = 0;
+      CompleteHeader(item.header, MHDR_FAILED);
+    }
+  }
+  idle_.notify_all();
+}
+
+}  // namespace vmx::midi

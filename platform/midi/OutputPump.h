@@ -1,0 +1,96 @@
+// The output side every backend shares: a worker thread per open output that
+// takes the queued messages in order, hands them to the backend's sink in
+// pieces at the cable's pace, and completes each long message's header when
+// its last byte has been handed on.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "platform/midi/Clock.h"
+#include "platform/midi/Driver.h"
+#include "platform/midi/Pacer.h"
+
+namespace vmx::midi {
+
+// One backend port, as the pump sees it. Called from the pump's thread only.
+class OutputSink {
+ public:
+  enum class Kind {
+    SysEx,    // a piece of a long message's block: raw bytes, which may hold the
+              // middle of a System-Exclusive message, or the end of one and the
+              // start of the next, exactly as the program queued them
+    Channel,  // one whole short message, 1 to 3 bytes
+  };
+  virtual ~OutputSink() = default;
+  // Largest piece Write takes at once (at least 1).
+  virtual std::size_t MaxPiece() const = 0;
+  // Hands the bytes on; may block for back-pressure. Anything but
+  // MMSYSERR_NOERROR means the port is gone: the pump then fails the block and
+  // every later call, and never writes to this sink again.
+  virtual MMRESULT Write(std::span<const BYTE> bytes, Kind kind) = 0;
+  // Called from the closing thread before the pump's thread is joined: a Write
+  // blocked on back-pressure must return soon after (with any result).
+  virtual void Cancel() {}
+};
+
+struct PumpConfig {
+  std::uint32_t bytesPerSecond = kCableBytesPerSecond;  // 0 = unpaced
+  Clock* clock = nullptr;                               // null: CurrentClock()
+};
+
+// The OutputConnection of every backend. Failure (the sink's first error) is
+// sticky: the failing block and all queued after it complete with
+// MHDR_DONE | MHDR_FAILED, and later calls return MIDIERR_DISCONNECTED.
+// Destroying the pump (midiOutClose) completes what is still queued the same
+// way, so a waiting sender never hangs.
+class OutputPump final : public OutputConnection {
+ public:
+  OutputPump(std::unique_ptr<OutputSink> sink, PumpConfig config);
+  ~OutputPump() override;
+
+  MMRESULT Prepare(MIDIHDR* header) override;
+  MMRESULT SendLong(MIDIHDR* header) override;
+  MMRESULT SendShort(DWORD message) override;
+  // Queues bytes the pump owns (an instrument's answer); they go out as SysEx
+  // pieces and nothing is completed.
+  MMRESULT SendBytes(std::vector<BYTE> bytes);
+
+  // MMSYSERR_NOERROR, or the error that ended the port.
+  MMRESULT Failure() const;
+  // Waits until everything queued so far has been handed on (or failed).
+  void Drain();
+
+ private:
+  struct Item {
+    MIDIHDR* header = nullptr;  // long message, or
+    std::vector<BYTE> bytes;    // owned bytes (short message or SendBytes)
+    OutputSink::Kind kind = OutputSink::Kind::SysEx;
+  };
+  MMRESULT Enqueue(Item item);
+  void Run(std::stop_token stop);
+  // Hands one item on; returns the sink's error, or NOERROR.
+  MMRESULT Pump(Item& item, std::stop_token stop);
+  void FailAll();
+
+  std::unique_ptr<OutputSink> sink_;
+  Pacer pacer_;
+  mutable std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::condition_variable idle_;
+  std::deque<Item> queue_;
+  bool busy_ = false;  // an item has been taken off the queue and is in progress
+  MMRESULT failure_ = MMSYSERR_NOERROR;
+  std::jthread thread_;  // last: started once everything else exists
+};
+
+// Bytes of a channel message by its status byte (0 for a byte that is no status).
+std::size_t ShortMessageLength(BYTE status);
+
+}  // namespace vmx::midi

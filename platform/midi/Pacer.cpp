@@ -1,0 +1,36 @@
+#include "platform/midi/Pacer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vmx::midi {
+
+std::uint32_t MidiRateFromEnvironment() {
+  const char* v = std::getenv("VELMORAX_MIDI_RATE");
+  if (!v || !*v) return kCableBytesPerSecond;
+  char* end = nullptr;
+  const unsigned long long rate = std::strtoull(v, &end, 10);
+  if (*end != '\0' || v[0] == '-' || rate > 0xFFFFFFFFull) return kCableBytesPerSecond;
+  return static_cast<std::uint32_t>(rate);
+}
+
+Clock::Duration Pacer::DueTime(std::uint64_t bytes) const {
+  // Rounded up: a piece is never released early.
+  const std::uint64_t ns = (bytes * 1'000'000'000ull + rate_ - 1) / rate_;
+  return origin_ + Clock::Duration(static_cast<Clock::Duration::rep>(ns));
+}
+
+bool Pacer::WaitToSend(std::size_t n, std::stop_token stop) {
+  if (stop.stop_requested()) return false;
+  if (rate_ == 0) return true;
+  const Clock::Duration now = clock_.Now();
+  if (now > DueTime(bytes_)) {  // the cable has gone idle: a new transfer starts now
+    origin_ = now;
+    bytes_ = 0;
+  }
+  const Clock::Duration due = DueTime(bytes_ + n);
+  if (due <= now) return true;
+  return clock_.SleepUntil(due, stop);
+}
+
+}  // namespace vmx::midi

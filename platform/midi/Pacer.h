@@ -1,0 +1,45 @@
+// Keeps bytes to the MIDI cable's rate: one byte takes 320 µs on a 31,250 baud
+// cable (10 bits a byte), 3125 bytes a second. A hardware port's buffer is
+// small; feeding it faster than it drains overruns it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stop_token>
+
+#include "platform/midi/Clock.h"
+
+namespace vmx::midi {
+
+constexpr std::uint32_t kCableBytesPerSecond = 3125;
+
+// VELMORAX_MIDI_RATE in bytes a second: unset or not a number gives the
+// cable's 3125; 0 means as fast as possible. Read when a connection opens.
+std::uint32_t MidiRateFromEnvironment();
+
+// Bytes handed on by time t never exceed rate × (t − start of the transfer):
+// a piece is released at the moment its last byte would have left the cable.
+// A transfer starts afresh once the cable has been idle. Not thread safe: one
+// pacer per sending thread.
+class Pacer {
+ public:
+  Pacer(Clock& clock, std::uint32_t bytesPerSecond) : clock_(clock), rate_(bytesPerSecond) {}
+
+  // Waits until n more bytes may be handed on; false when stopped first.
+  bool WaitToSend(std::size_t n, std::stop_token stop);
+  // Records that the n bytes were handed on.
+  void Sent(std::size_t n) { bytes_ += n; }
+
+  std::uint32_t Rate() const { return rate_; }
+  Clock& GetClock() { return clock_; }
+
+ private:
+  Clock::Duration DueTime(std::uint64_t bytes) const;
+
+  Clock& clock_;
+  std::uint32_t rate_;
+  Clock::Duration origin_{0};
+  std::uint64_t bytes_ = 0;  // handed on since origin_
+};
+
+}  // namespace vmx::midi

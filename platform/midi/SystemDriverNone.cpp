@@ -1,0 +1,8 @@
+// Used when the program is built without system MIDI.
+#include "platform/midi/SystemDriver.h"
+
+namespace vmx::midi {
+
+std::unique_ptr<Driver> CreateSystemDriver() { return nullptr; }
+
+}  // namespace vmx::midi

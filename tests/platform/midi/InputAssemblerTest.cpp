@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/midi/InputAssembler.h"
+
+namespace {
+
+using vmx::midi::InputAssembler;
+using Bytes = std::vector<BYTE>;
+
+// Headers with their blocks, queued in the assembler the way midiInAddBuffer does.
+class Headers {
+ public:
+  Headers(std::size_t count, std::size_t size) : blocks_(count, std::vector<char>(size)), headers_(count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      headers_[i].lpData = blocks_[i].data();
+      headers_[i].dwBufferLength = static_cast<DWORD>(size);
+    }
+  }
+  void Add(InputAssembler& in, std::size_t i) {
+    headers_[i].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
+    ASSERT_EQ(in.AddBuffer(&headers_[i]), MMSYSERR_NOERROR);
+  }
+  void AddAll(InputAssembler& in) {
+    for (std::size_t i = 0; i < headers_.size(); ++i) Add(in, i);
+  }
+  bool Done(std::size_t i) const { return headers_[i].dwFlags.load() & MHDR_DONE; }
+  Bytes Recorded(std::size_t i) const {
+    const auto* p = reinterpret_cast<const BYTE*>(headers_[i].lpData);
+    return Bytes(p, p + headers_[i].dwBytesRecorded);
+  }
+  // The recorded bytes of the done headers, in header order, up to the first not done.
+  std::vector<Bytes> DoneBlocks() const {
+    std::vector<Bytes> out;
+    for (std::size_t i = 0; i < headers_.size() && Done(i); ++i) out.push_back(Recorded(i));
+    return out;
+  }
+  MIDIHDR& operator[](std::size_t i) { return headers_[i]; }
+
+ private:
+  std::vector<std::vector<char>> blocks_;
+  std::vector<MIDIHDR> headers_;
+};
+
+struct StreamCase {
+  const char* name;
+  std::vector<Bytes> chunks;
+  std::size_t blockSize;
+  std::vector<Bytes> blocks;
+};
+
+TEST(InputAssembler, ByteStreamsBecomeOneMessageBlocks) {
+  const StreamCase cases[] = {
+      {"message split across chunks", {{0xF0, 0x01, 0x02}, {0x03}, {0xF7}}, 16, {{0xF0, 0x01, 0x02, 0x03, 0xF7}}},
+      {"real-time bytes inside a message removed",
+       {{0xF0, 0x01, 0xF8, 0x02, 0xFE}, {0xFA, 0x03, 0xF7}},
+       16,
+       {{0xF0, 0x01, 0x02, 0x03, 0xF7}}},
+      {"missing F7 ended by the next F0",
+       {{0xF0, 0x01, 0x02, 0xF0, 0x03, 0xF7}},
+       16,
+       {{0xF0, 0x01, 0x02}, {0xF0, 0x03, 0xF7}}},
+      {"missing F7 ended by a channel message, which is dropped",
+       {{0xF0, 0x01, 0x90, 0x3C, 0x40, 0xF0, 0x02, 0xF7}},
+       16,
+       {{0xF0, 0x01}, {0xF0, 0x02, 0xF7}}},
+      {"back-to-back messages in one chunk",
+       {{0xF0, 0x01, 0xF7, 0xF0, 0x02, 0x03, 0xF7}},
+       16,
+       {{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0x03, 0xF7}}},
+      {"channel, real-time and stray bytes outside a message dropped",
+       {{0x90, 0x3C, 0x40, 0xFE, 0x05, 0xF7, 0xC0, 0x01, 0xF0, 0x7D, 0xF7}},
+       16,
+       {{0xF0, 0x7D, 0xF7}}},
+      {"a full block is handed back and the message goes on in the next",
+       {{0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0xF7}},
+       4,
+       {{0xF0, 0x01, 0x02, 0x03}, {0x04, 0x05, 0xF7}}},
+      {"a message exactly filling a block takes one block",
+       {{0xF0, 0x01, 0x02, 0xF7, 0xF0, 0x03, 0xF7}},
+       4,
+       {{0xF0, 0x01, 0x02, 0xF7}, {0xF0, 0x03, 0xF7}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputAssembler in;
+    Headers h(8, c.blockSize);
+    h.AddAll(in);
+    ASSERT_EQ(in.Start(), MMSYSERR_NOERROR);
+    for (const auto& chunk : c.chunks) in.Receive(chunk);
+    EXPECT_EQ(h.DoneBlocks(), c.blocks);
+    EXPECT_FALSE(h.Done(c.blocks.size()));
+    EXPECT_EQ(in.LostBytes(), 0u);
+  }
+}
+
+Bytes Message(std::size_t size, BYTE seed) {
+  Bytes m(size);
+  m.front() = 0xF0;
+  for (std::size_t i = 1; i + 1 < size; ++i) m[i] = static_cast<BYTE>((i * 7 + seed) & 0x7F);
+  m.back() = 0xF7;
+  return m;
+}
+
+TEST(InputAssembler, HundredKiBMessageArrivesWholeInFullBlocksWhileThePollerKeepsUp) {
+  InputAssembler in;
+  Headers h(40, 1024);
+  h.AddAll(in);
+  in.Start();
+  const Bytes msg = Message(100 * 1024, 3);
+  Bytes got;
+  std::size_t next = 0, blocks = 0;
+  // Fed in uneven chunks; each completed block is taken and handed back at once, as PollReceive does.
+  for (std::size_t off = 0; off < msg.size();) {
+    const std::size_t n = std::min<std::size_t>(msg.size() - off, 333);
+    in.Receive({msg.data() + off, n});
+    off += n;
+    while (h.Done(next)) {
+      const Bytes b = h.Recorded(next);
+      if (off < msg.size()) {
+        EXPECT_EQ(b.size(), 1024u) << "block " << blocks;
+      }
+      got.insert(got.end(), b.begin(), b.end());
+      ++blocks;
+      h.Add(in, next);
+      next = (next + 1) % 40;
+    }
+  }
+  EXPECT_EQ(got, msg);
+  EXPECT_EQ(blocks, 100u);
+}
+
+TEST(InputAssembler, WhatArrivesWithNoHeaderQueuedIsStagedAndFillsHeadersAsTheyCome) {
+  InputAssembler in;
+  Headers h(4, 16);
+  in.Start();
+  in.Receive(Bytes{0xF0, 0x01, 0xF7, 0x90, 0x40, 0x40, 0xF0, 0x02});  // second message still open
+  EXPECT_EQ(in.StagedBytes(), 5u);
+  h.Add(in, 0);
+  EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{{0xF0, 0x01, 0xF7}}));
+  h.Add(in, 1);
+  EXPECT_FALSE(h.Done(1));  // partly filled, its message not ended
+  in.Receive(Bytes{0x03, 0xF7});
+  EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0x03, 0xF7}}));
+  EXPECT_EQ(in.StagedBytes(), 0u);
+  EXPECT_EQ(in.LostBytes(), 0u);
+}
+
+TEST(InputAssembler, StagingBoundCountsWhatDoesNotFitAndDropsTheRestOfThatMessage) {
+  InputAssembler in(8);
+  Headers h(4, 16);
+  in.Start();
+  in.Receive(Message(12, 0));             // 8 kept, 4 lost
+  in.Receive(Bytes{0xF0, 0x05, 0xF7});    // staging still full: lost whole
+  EXPECT_EQ(in.LostBytes(), 7u);
+  h.AddAll(in);
+  const Bytes twelve = Message(12, 0);
+  EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{Bytes(twelve.begin(), twelve.begin() + 8)}));
+  in.Receive(Bytes{0xF0, 0x06, 0xF7});    // room again
+  EXPECT_EQ(h.DoneBlocks().back(), (Bytes{0xF0, 0x06, 0xF7}));
+  EXPECT_EQ(in.LostBytes(), 7u);
+}
+
+TEST(InputAssembler, ResetHandsBackEveryHeaderAndStopOnlyThePartlyFilledOne) {
+  {
+    InputAssembler in;
+    Headers h(3, 16);
+    h.AddAll(in);
+    in.Start();
+    in.Receive(Bytes{0xF0, 0x01, 0x02});
+    ASSERT_EQ(in.Reset(), MMSYSERR_NOERROR);
+    EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{{0xF0, 0x01, 0x02}, {}, {}}));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(h[i].dwFlags.load() & MHDR_INQUEUE);
+    in.Receive(Bytes{0xF0, 0x03, 0xF7});  // not running any more: ignored, not lost
+    EXPECT_EQ(in.LostBytes(), 0u);
+  }
+  {
+    InputAssembler in;
+    Headers h(3, 16);
+    h.AddAll(in);
+    in.Start();
+    in.Receive(Bytes{0xF0, 0x01});
+    in.Stop();
+    EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{{0xF0, 0x01}}));
+    EXPECT_FALSE(h.Done(1));
+    in.Start();  // the stopped message is not resumed
+    in.Receive(Bytes{0x02, 0xF7, 0xF0, 0x04, 0xF7});
+    EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{{0xF0, 0x01}, {0xF0, 0x04, 0xF7}}));
+  }
+}
+
+TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
+  InputAssembler in;
+  Headers h(40, 64);
+  h.AddAll(in);
+  in.Start();
+  Bytes sent;
+  for (int i = 0; i < 2000; ++i) {
+    const Bytes m = Message(3 + i % 150, static_cast<BYTE>(i));
+    sent.insert(sent.end(), m.begin(), m.end());
+  }
+  std::thread backend([&] {
+    for (std::size_t off = 0; off < sent.size(); off += 7)
+      in.Receive({sent.data() + off, std::min<std::size_t>(7, sent.size() - off)});
+  });
+  Bytes got;
+  std::size_t next = 0;
+  while (got.size() < sent.size()) {
+    if (!(h[next].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
+      std::this_thread::yield();
+      continue;
+    }
+    const Bytes b = h.Recorded(next);
+    got.insert(got.end(), b.begin(), b.end());
+    h.Add(in, next);
+    next = (next + 1) % 40;
+  }
+  backend.join();
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(in.LostBytes(), 0u);
+}
+
+}  // namespace

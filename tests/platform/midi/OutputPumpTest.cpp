@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/midi/OutputPump.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vmx::midi::Clock;
+using vmx::midi::FakeClock;
+using vmx::midi::OutputPump;
+using vmx::midi::OutputSink;
+using Bytes = std::vector<BYTE>;
+
+struct Handed {
+  Clock::Duration at;
+  Bytes bytes;
+  OutputSink::Kind kind;
+  bool headerDoneAlready;
+};
+
+// Records what the pump hands on, when (on the fake clock), and whether the
+// watched header was already flagged done at that moment.
+class RecordingSink : public OutputSink {
+ public:
+  RecordingSink(Clock& clock, std::size_t maxPiece, std::size_t failAfter = SIZE_MAX)
+      : clock_(clock), maxPiece_(maxPiece), failAfter_(failAfter) {}
+  std::size_t MaxPiece() const override { return maxPiece_; }
+  MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
+    std::lock_guard lock(mutex);
+    if (handed_ + bytes.size() > failAfter_) return MIDIERR_DISCONNECTED;
+    handed_ += bytes.size();
+    const bool done = watched && (watched->dwFlags.load() & MHDR_DONE);
+    writes.push_back({clock_.Now(), Bytes(bytes.begin(), bytes.end()), kind, done});
+    return MMSYSERR_NOERROR;
+  }
+  std::mutex mutex;
+  std::vector<Handed> writes;
+  const MIDIHDR* watched = nullptr;
+
+ private:
+  Clock& clock_;
+  std::size_t maxPiece_, failAfter_, handed_ = 0;
+};
+
+struct Block {
+  explicit Block(const Bytes& b) : data(b.begin(), b.end()) {
+    header.lpData = data.data();
+    header.dwBufferLength = static_cast<DWORD>(data.size());
+    header.dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
+  }
+  std::vector<char> data;
+  MIDIHDR header;
+};
+
+Bytes Dump(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<BYTE>(i & 0x7F);
+  b.front() = 0xF0;
+  b.back() = 0xF7;
+  return b;
+}
+
+TEST(OutputPump, CablePaceHoldsForEveryPieceAndDoneComesAfterTheLastByte) {
+  FakeClock clock;
+  auto owned = std::make_unique<RecordingSink>(clock, 64);
+  RecordingSink& sink = *owned;
+  Block block(Dump(1000));
+  sink.watched = &block.header;
+  OutputPump pump(std::move(owned), {.bytesPerSecond = 3125, .clock = &clock});  // owns the sink
+  ASSERT_EQ(pump.SendLong(&block.header), MMSYSERR_NOERROR);
+  midiWaitHeaderDone(&block.header);
+  EXPECT_EQ(block.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE);
+  EXPECT_EQ(block.header.dwBytesRecorded, 1000u);
+  Bytes joined;
+  for (const Handed& w : sink.writes) {
+    EXPECT_LE(w.bytes.size(), 64u);
+    joined.insert(joined.end(), w.bytes.begin(), w.bytes.end());
+    // 320 µs a byte: by the time a piece is handed on, every byte so far has had its time.
+    EXPECT_GE(w.at, std::chrono::microseconds(320) * joined.size()) << "after " << joined.size() << " bytes";
+    EXPECT_FALSE(w.headerDoneAlready);
+  }
+  EXPECT_EQ(joined, Dump(1000));
+  EXPECT_EQ(sink.writes.back().at, 320ms);  // and no slower than the pace on a clock that costs nothing
+}
+
+TEST(OutputPump, ShortMessagesKeepTheirPlaceBetweenLongOnesAndAreNeverSplit) {
+  FakeClock clock;
+  auto owned = std::make_unique<RecordingSink>(clock, 2);
+  RecordingSink& sink = *owned;
+  Block a(Bytes{0xF0, 0x01, 0x02, 0xF7}), b(Bytes{0xF0, 0x03, 0xF7});
+  OutputPump pump(std::move(owned), {.bytesPerSecond = 0, .clock = &clock});
+  pump.SendLong(&a.header);
+  pump.SendShort(0x00543C90);
+  pump.SendShort(0x000005C1);
+  pump.SendLong(&b.header);
+  EXPECT_EQ(pump.SendShort(0x00000005), MMSYSERR_INVALPARAM);  // no status byte
+  pump.Drain();
+  using K = OutputSink::Kind;
+  std::vector<std::pair<Bytes, K>> got;
+  for (const Handed& w : sink.writes) got.emplace_back(w.bytes, w.kind);
+  EXPECT_EQ(got, (std::vector<std::pair<Bytes, K>>{{{0xF0, 0x01}, K::SysEx},
+                                                     {{0x02, 0xF7}, K::SysEx},
+                                                     {{0x90, 0x3C, 0x54}, K::Channel},
+                                                     {{0xC1, 0x05}, K::Channel},
+                                                     {{0xF0, 0x03}, K::SysEx},
+                                                     {{0xF7}, K::SysEx}}));
+  EXPECT_EQ(clock.Now(), Clock::Duration(0));  // unpaced
+}
+
+TEST(OutputPump, PortGoneCompletesTheBlockAsFailedAndEveryLaterCallReportsIt) {
+  FakeClock clock;
+  auto owned = std::make_unique<RecordingSink>(clock, 64, 100);
+  Block first(Dump(300)), queued(Dump(10)), later(Dump(10));
+  OutputPump pump(std::move(owned), {.bytesPerSecond = 3125, .clock = &clock});
+  pump.SendLong(&first.header);
+  pump.SendLong(&queued.header);
+  midiWaitHeaderDone(&first.header);
+  midiWaitHeaderDone(&queued.header);
+  EXPECT_EQ(first.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
+  EXPECT_EQ(first.header.dwBytesRecorded, 64u);
+  EXPECT_EQ(queued.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
+  EXPECT_EQ(pump.Failure(), MIDIERR_DISCONNECTED);
+  EXPECT_EQ(pump.Prepare(&later.header), MIDIERR_DISCONNECTED);
+  EXPECT_EQ(pump.SendLong(&later.header), MIDIERR_DISCONNECTED);
+  EXPECT_EQ(pump.SendShort(0x00403C90), MIDIERR_DISCONNECTED);
+}
+
+// A port that takes nothing until the output closes (back-pressure that never eases).
+class StuckSink : public OutputSink {
+ public:
+  std::size_t MaxPiece() const override { return 16; }
+  MMRESULT Write(std::span<const BYTE>, Kind) override {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return cancelled_; });
+    return MIDIERR_DISCONNECTED;
+  }
+  void Cancel() override {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool cancelled_ = false;
+};
+
+TEST(OutputPump, ClosingWhileBlocksAreQueuedCompletesThemSoNoSenderHangs) {
+  Block inProgress(Dump(100)), waiting(Dump(100));
+  {
+    OutputPump pump(std::make_unique<StuckSink>(), {.bytesPerSecond = 0});
+    pump.SendLong(&inProgress.header);
+    pump.SendLong(&waiting.header);
+  }
+  EXPECT_EQ(inProgress.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
+  EXPECT_EQ(waiting.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
+}
+
+}  // namespace
