@@ -1,0 +1,87 @@
+// Finding files by name or pattern: in one directory, breadth first through
+// the directories below it, or along "PATH".
+//
+// Names match without regard to case (the old file system's rule, and how
+// bulkreq.ini is found whatever its case); every path handed out names the
+// entry as it is on disk. Paths use '/', and "PATH" is split at ':'.
+#pragma once
+
+#include <string>
+
+#include "app/status/StatusRecord.h"
+#include "framework/core/Arrays.h"
+#include "platform/FindFile.h"
+#include "platform/Types.h"
+
+namespace filesearch_msg {
+inline constexpr MessageRecord kNoCurrentDir{
+    2, 0x2000, "検索ディレクトリが省略されたので、現在のディレクトリを調べようとしましたが失敗しました",
+    "Failed to get current directory."};
+inline constexpr MessageRecord kNoMemoryFiles{4, 0x2000, "検索したファイルを格納するメモリが足りません",
+                                              "Not enough memory to store found files"};
+inline constexpr MessageRecord kNoMemoryDirs{6, 0x2000, "検索したサブディレクトリを格納するメモリが足りません",
+                                             "Not enough memory to store found sub directories"};
+inline constexpr MessageRecord kTooManyDirs{
+    8, 0x2000, "サブディレクトリが多すぎてサブディレクトリを調べるためのメモリが足りません",
+    "Too many sub directories to store them in memory."};
+}  // namespace filesearch_msg
+
+class CFileSearch {
+ public:
+  CFileSearch();
+  // Calls Start and ignores its result (m_status tells).
+  CFileSearch(const char* pattern, const char* dir, WORD attrib, BOOL recurse);
+  CFileSearch(const CFileSearch&) = delete;
+  CFileSearch& operator=(const CFileSearch&) = delete;
+
+  // pattern null: "*.*"; dir null or empty: the current directory. attrib is
+  // the mask of vmx::FindFirst. The caller's texts must outlive the search.
+  // FALSE with message 2 when the current directory cannot be read; FindNext
+  // and NextSubDirectory then give null and keep that message.
+  BOOL Start(const char* pattern, const char* dir, WORD attrib, BOOL recurse);
+  // The next match as a full path, valid until the next call; null at the end
+  // (m_status a success) or on a failure recorded in m_status.
+  const char* FindNext();
+  // Every remaining match; null (message 4) when the list cannot grow.
+  CStringArray* FindAll();
+  // The next sub-directory, breadth first; null at the end or on a failure.
+  // Neither entries whose name has an extension or begins with '.', nor those
+  // with any attribute beside the directory bit, nor symbolic links (so a
+  // link cycle cannot make the walk endless) are visited.
+  const char* NextSubDirectory();
+  // Every remaining sub-directory; null (message 6) when the list cannot grow.
+  CStringArray* FindAllSubDirectories();
+  // The first regular file that the pattern names, taken literally, in the
+  // current directory and then in each directory of "PATH" in order; null
+  // when there is none. Of names that differ only in case, the exact one
+  // wins, then the first in byte order.
+  const char* SearchPath();
+  // Appends '/' to dir unless it is empty or already ends in '/', then name.
+  static std::string& AppendPath(std::string& dir, const std::string& name);
+
+  StatusRecord m_status;
+
+ private:
+  const char* m_pszPattern = nullptr;
+  const char* m_pszDir = nullptr;
+  WORD m_nAttrib = 0;
+  BOOL m_bRecurse = FALSE;
+  BOOL m_bStartFailed = FALSE;
+  CStringArray m_foundFiles;
+  CStringArray m_foundDirs;
+  CStringArray m_pendingDirs;  // first in, first out
+  CWordArray m_pendingFlags;   // one word per queued directory
+  std::string m_szFileDir;
+  std::string m_szWork;
+  std::string m_szScanDir;
+  std::string m_szFoundFile;
+  std::string m_szFoundDir;
+  std::string m_szPathResult;
+  const char* m_pszFileDir = nullptr;
+  BOOL m_bFirstFile = FALSE;
+  BOOL m_bFirstDir = FALSE;
+  vmx::FindRecord m_fileFind;
+  vmx::FindRecord m_dirFind;
+  const char m_szDefaultPattern[4] = "*.*";
+  std::string m_szCurDir;
+};
