@@ -1,0 +1,199 @@
+#include "tests/integration/support/JackInstrument.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#ifndef VMX_TEST_JACK_SERVER
+#error "VMX_TEST_JACK_SERVER names the private server (set by tests/integration/CMakeLists.txt)"
+#endif
+
+namespace vmx::test {
+
+namespace {
+constexpr std::size_t kStoreBytes = 8u << 20;
+constexpr std::size_t kStoreEvents = 1u << 17;
+
+jack_client_t* Client(void* p) { return static_cast<jack_client_t*>(p); }
+jack_port_t* Port(void* p) { return static_cast<jack_port_t*>(p); }
+}  // namespace
+
+const char* TestJackServerName() { return VMX_TEST_JACK_SERVER; }
+
+void UseTestJackServer(std::uint32_t bytesPerSecond) {
+  setenv("VELMORAX_MIDI_API", "jack", 1);
+  setenv("JACK_DEFAULT_SERVER", TestJackServerName(), 1);
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  setenv("VELMORAX_MIDI_RATE", std::to_string(bytesPerSecond).c_str(), 1);
+}
+
+JackInstrument::JackInstrument(std::string name)
+    : name_(std::move(name)), recvStore_(kStoreBytes), recvEvents_(kStoreEvents) {
+  jack_status_t status{};
+  // The server is named explicitly: whatever the environment says, a user's
+  // server is never used.
+  jack_client_t* c = jack_client_open(
+      name_.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName | JackServerName), &status,
+      TestJackServerName());
+  if (!c) {
+    error_ = "cannot open JACK client " + name_ + " on server " + TestJackServerName() + " (status " +
+             std::to_string(static_cast<unsigned>(status)) + "); is the test fixture's server running?";
+    return;
+  }
+  in_ = jack_port_register(c, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  out_ = jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  if (!in_ || !out_ || jack_set_process_callback(c, &JackInstrument::ProcessThunk, this) != 0 ||
+      jack_activate(c) != 0) {
+    error_ = "cannot set up JACK client " + name_;
+    jack_client_close(c);
+    return;
+  }
+  client_ = c;
+}
+
+JackInstrument::~JackInstrument() { Vanish(); }
+
+void JackInstrument::Vanish() {
+  if (!client_) return;
+  jack_client_close(Client(client_));
+  client_ = nullptr;
+}
+
+std::string JackInstrument::Error() const {
+  if (!error_.empty()) return error_;
+  if (recvOverflow_.load()) return "the instrument's record of received bytes overflowed";
+  return {};
+}
+
+int JackInstrument::ProcessThunk(jack_nframes_t frames, void* self) {
+  return static_cast<JackInstrument*>(self)->Process(frames);
+}
+
+int JackInstrument::Process(jack_nframes_t frames) {
+  Receive(jack_port_get_buffer(Port(in_), frames));
+  Transmit(jack_port_get_buffer(Port(out_), frames));
+  return 0;
+}
+
+void JackInstrument::Receive(void* buffer) {
+  const Clock::time_point now = Clock::now();
+  const std::uint32_t count = jack_midi_get_event_count(buffer);
+  std::size_t bytes = recvBytes_.load(std::memory_order_relaxed);
+  std::size_t events = recvEventCount_.load(std::memory_order_relaxed);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    jack_midi_event_t ev;
+    if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
+    if (bytes + ev.size > recvStore_.size() || events == recvEvents_.size()) {
+      recvOverflow_.store(true);
+      continue;
+    }
+    std::memcpy(recvStore_.data() + bytes, ev.buffer, ev.size);
+    recvEvents_[events] = {bytes, ev.size, now};
+    bytes += ev.size;
+    ++events;
+  }
+  recvEventCount_.store(events, std::memory_order_release);
+  recvBytes_.store(bytes, std::memory_order_release);
+}
+
+void JackInstrument::Transmit(void* buffer) {
+  jack_midi_clear_buffer(buffer);
+  std::unique_lock lock(jobsMutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return;  // a Send is appending; next cycle
+  std::size_t sentThisCycle = 0;
+  while (jobIndex_ < jobs_.size()) {
+    const Job& job = jobs_[jobIndex_];
+    if (jobOffset_ == job.bytes.size()) {
+      ++jobIndex_;
+      jobOffset_ = 0;
+      continue;
+    }
+    const SendOptions& o = job.options;
+    const std::uint8_t* p = job.bytes.data() + jobOffset_;
+    const std::size_t left = job.bytes.size() - jobOffset_;
+    std::size_t n = 1;
+    if (!(o.realtimeAsEvents && p[0] >= 0xF8)) {
+      n = std::min(left, std::max<std::size_t>(1, o.eventBytes));
+      for (std::size_t k = 0; k < n; ++k) {
+        if (o.realtimeAsEvents && k > 0 && p[k] >= 0xF8) {
+          n = k;
+          break;
+        }
+        if (o.splitAtMessageEnd && p[k] == 0xF7) {
+          n = k + 1;
+          break;
+        }
+      }
+    }
+    if (sentThisCycle > 0 && sentThisCycle + n > o.bytesPerCycle) break;
+    if (n > jack_midi_max_event_size(buffer)) break;  // the port buffer is full: next cycle
+    if (jack_midi_event_write(buffer, 0, p, n) != 0) break;
+    jobOffset_ += n;
+    sentThisCycle += n;
+    sentBytes_.fetch_add(n, std::memory_order_release);
+  }
+}
+
+void JackInstrument::Send(Bytes bytes, SendOptions options) {
+  std::lock_guard lock(jobsMutex_);
+  jobs_.push_back({std::move(bytes), options});
+}
+
+Bytes JackInstrument::Received() const {
+  const std::size_t n = recvBytes_.load(std::memory_order_acquire);
+  return Bytes(recvStore_.begin(), recvStore_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+std::vector<JackInstrument::Event> JackInstrument::Events() const {
+  const std::size_t n = recvEventCount_.load(std::memory_order_acquire);
+  std::vector<Event> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const EventRecord& r = recvEvents_[i];
+    const auto first = recvStore_.begin() + static_cast<std::ptrdiff_t>(r.offset);
+    out.push_back({r.arrival, Bytes(first, first + static_cast<std::ptrdiff_t>(r.size))});
+  }
+  return out;
+}
+
+bool JackInstrument::WaitFor(const std::atomic<std::size_t>& counter, std::size_t n,
+                             std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  while (counter.load(std::memory_order_acquire) < n) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool JackInstrument::WaitReceived(std::size_t n, std::chrono::milliseconds timeout) const {
+  return WaitFor(recvBytes_, n, timeout);
+}
+
+bool JackInstrument::WaitSent(std::size_t n, std::chrono::milliseconds timeout) const {
+  return WaitFor(sentBytes_, n, timeout);
+}
+
+Bytes MakeSysEx(std::size_t size, std::uint8_t seed) {
+  Bytes m(std::max<std::size_t>(size, 2));
+  m.front() = 0xF0;
+  for (std::size_t i = 1; i + 1 < m.size(); ++i) m[i] = static_cast<std::uint8_t>((i * 7 + seed * 13 + i / 128) & 0x7F);
+  m.back() = 0xF7;
+  return m;
+}
+
+Bytes WithRealtime(const Bytes& bytes, std::size_t every, std::uint8_t rt) {
+  Bytes out;
+  out.reserve(bytes.size() + bytes.size() / std::max<std::size_t>(every, 1) + 1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0 && every > 0 && i % every == 0) out.push_back(rt);
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
+}  // namespace vmx::test

@@ -1,0 +1,133 @@
+// An instrument of the tests' own on the tests' private JACK server: a JACK
+// client with one MIDI input port ("<name>:in", which the program sends to)
+// and one MIDI output port ("<name>:out", which the program receives from).
+//
+// It records every event it receives with its arrival time, sends byte
+// streams in events of a chosen size (with real-time bytes as events of their
+// own if asked), and vanishes on demand, as a device does when unplugged.
+//
+// Use from a test (link vmx_jack_instrument; give the test FIXTURES jack and
+// RESOURCE_LOCK jack so that the server runs and tests take turns):
+//
+//   vmx::test::UseTestJackServer(200000);   // before the first MIDI call
+//   vmx::test::JackInstrument synth("synth");
+//   ASSERT_TRUE(synth.IsOpen()) << synth.Error();
+//   ... open the output device named "synth:in", send ...
+//   ASSERT_TRUE(synth.WaitReceived(n, 10s));
+//   EXPECT_EQ(synth.Received(), expected);
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vmx::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The private server of this build tree (started by the CTest fixture "jack").
+const char* TestJackServerName();
+
+// Points this process's MIDI functions at the private server: sets
+// VELMORAX_MIDI_API=jack, JACK_DEFAULT_SERVER and VELMORAX_MIDI_RATE (bytes a
+// second; 0 = unpaced), and JACK_NO_START_SERVER so nothing starts a server.
+// Call before the first MIDI function of the process; the choice is made once.
+void UseTestJackServer(std::uint32_t bytesPerSecond);
+
+class JackInstrument {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Event {
+    Clock::time_point arrival;  // start of the process cycle that delivered it
+    Bytes bytes;
+  };
+
+  struct SendOptions {
+    std::size_t eventBytes = 256;      // largest event it sends; a dump goes in pieces of this size
+    bool splitAtMessageEnd = true;     // an event ends after each F7, so short messages go whole
+    bool realtimeAsEvents = false;     // bytes F8-FF go as one-byte events of their own
+    std::size_t bytesPerCycle = 8192;  // at most this much a process cycle (5.3 ms here)
+  };
+
+  // Opens the client with exactly this name on the server JACK_DEFAULT_SERVER
+  // names (never starting one), registers its ports and activates it.
+  explicit JackInstrument(std::string name = "instrument");
+  ~JackInstrument();
+  JackInstrument(const JackInstrument&) = delete;
+  JackInstrument& operator=(const JackInstrument&) = delete;
+
+  bool IsOpen() const { return client_ != nullptr; }
+  // Why it did not open, or what went wrong since (a record overflowed).
+  std::string Error() const;
+  std::string InputPort() const { return name_ + ":in"; }
+  std::string OutputPort() const { return name_ + ":out"; }
+
+  // Everything received so far, in order, and the events that carried it.
+  Bytes Received() const;
+  std::vector<Event> Events() const;
+  std::size_t ReceivedCount() const { return recvBytes_.load(std::memory_order_acquire); }
+  bool WaitReceived(std::size_t n, std::chrono::milliseconds timeout) const;
+
+  // Queues bytes to go out; returns at once. Sends queue up behind each other.
+  void Send(Bytes bytes, SendOptions options);
+  void Send(Bytes bytes) { Send(std::move(bytes), SendOptions{}); }
+  std::size_t SentCount() const { return sentBytes_.load(std::memory_order_acquire); }
+  bool WaitSent(std::size_t n, std::chrono::milliseconds timeout) const;
+
+  // Closes the client at once: its ports and their connections disappear.
+  void Vanish();
+
+ private:
+  struct EventRecord {
+    std::size_t offset;
+    std::size_t size;
+    Clock::time_point arrival;
+  };
+  struct Job {
+    Bytes bytes;
+    SendOptions options;
+  };
+
+  static int ProcessThunk(std::uint32_t frames, void* self);
+  int Process(std::uint32_t frames);
+  void Receive(void* buffer);
+  void Transmit(void* buffer);
+  bool WaitFor(const std::atomic<std::size_t>& counter, std::size_t n, std::chrono::milliseconds timeout) const;
+
+  std::string name_;
+  std::string error_;
+  void* client_ = nullptr;  // jack_client_t
+  void* in_ = nullptr;      // jack_port_t
+  void* out_ = nullptr;
+
+  // Reception: fixed storage filled by the process callback, which must not
+  // allocate; the counters publish what is filled.
+  Bytes recvStore_;
+  std::vector<EventRecord> recvEvents_;
+  std::atomic<std::size_t> recvBytes_{0};
+  std::atomic<std::size_t> recvEventCount_{0};
+  std::atomic<bool> recvOverflow_{false};
+
+  // Sending: jobs are appended under the mutex; the process callback only
+  // try-locks it, so it never waits, and never frees a job.
+  mutable std::mutex jobsMutex_;
+  std::vector<Job> jobs_;
+  std::size_t jobIndex_ = 0;   // job being sent
+  std::size_t jobOffset_ = 0;  // its next byte
+  std::atomic<std::size_t> sentBytes_{0};
+};
+
+// A System-Exclusive message of exactly size bytes (at least 2): F0, data
+// bytes 00-7F that differ from message to message by seed, F7.
+Bytes MakeSysEx(std::size_t size, std::uint8_t seed = 0);
+
+// bytes with the real-time byte rt inserted after every run of `every` bytes
+// (before bytes[every], bytes[2 * every], ...; never first or last).
+Bytes WithRealtime(const Bytes& bytes, std::size_t every, std::uint8_t rt = 0xF8);
+
+}  // namespace vmx::test
