@@ -1,0 +1,49 @@
+// The command line, parsed: which command, its options and operands, or the
+// usage error that stops it (exit 2).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/status/StatusRecord.h"
+
+namespace vmx::cli {
+
+enum class Command { Help, Version, Ports, Send, Receive, RequestList, RequestBuild };
+
+struct Options {
+  Command command = Command::Help;
+  std::string helpTopic;  // "", "ports", "send", "receive", "request", "request list", "request build"
+
+  std::optional<std::string> out;  // a port: its number or its name as `ports` prints it
+  std::optional<std::string> in;
+  unsigned intervalMs = 0;
+  std::optional<double> idleSeconds;
+  std::optional<double> timeoutSeconds;
+  bool force = false;
+  std::optional<std::string> request;  // DEVICE/KIND as given
+  std::optional<std::string> iniFile;
+  std::vector<std::string> values;     // parameter values as given, in token order
+  std::vector<std::string> operands;   // send: files; receive: the file; build: device, kind
+};
+
+struct UsageError {
+  const MessageRecord* row = nullptr;
+  std::vector<std::string> values;  // what Format fills in
+  std::string topic;                // the command whose help the hint names
+};
+
+struct ParseResult {
+  Options options;
+  std::optional<UsageError> error;
+};
+
+// args: argv[1..]; the program name is not part of them.
+ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// A parameter value as the parameter dialog reads one: a signed 16-bit
+// decimal number, optional sign, nothing else.
+std::optional<int> ParseParameterValue(const std::string& text);
+
+}  // namespace vmx::cli

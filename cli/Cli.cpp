@@ -1,0 +1,68 @@
+#include "cli/Cli.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/CliCatalogue.h"
+#include "cli/Commands.h"
+#include "cli/Help.h"
+#include "platform/Task.h"
+
+#ifndef VMX_VERSION
+#error "cli/CMakeLists.txt gives the version"
+#endif
+
+namespace vmx::cli {
+
+namespace {
+std::string g_startDir;
+}
+
+const std::string& StartDirectory() { return g_startDir; }
+
+void Io::Error(const std::string& text) const {
+  std::fprintf(err, "velmorax: %s\n", text.c_str());
+  std::fflush(err);
+}
+
+void Io::Error(const StatusRecord& status) const { Error(StatusText(status, language)); }
+
+void Io::Error(const MessageRecord& row, std::initializer_list<std::string_view> values) const {
+  Error(Format(row, language, values));
+}
+
+bool WantsTerminal(int argc, char**) { return argc > 1; }
+
+int Run(int argc, char** argv) {
+  if (!vmx::CurrentDirectory(g_startDir)) g_startDir.clear();
+  Io io;
+  io.language = LanguageFromEnvironment();
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParseResult parsed = ParseArguments(args);
+  const Options& o = parsed.options;
+  if (parsed.error) {
+    io.Error(Format(*parsed.error->row, io.language,
+                    {parsed.error->values.size() > 0 ? std::string_view(parsed.error->values[0]) : "",
+                     parsed.error->values.size() > 1 ? std::string_view(parsed.error->values[1]) : ""}));
+    std::fprintf(io.err, "%s\n", Format(cli_msg::kSeeHelp, io.language, {parsed.error->topic}).c_str());
+    return kExitUsage;
+  }
+
+  switch (o.command) {
+    case Command::Help:
+      std::fputs(HelpText(o.helpTopic, io.language).c_str(), io.out);
+      return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+    case Command::Version:
+      std::fprintf(io.out, "%s\n", Format(cli_msg::kVersion, io.language, {VMX_VERSION}).c_str());
+      return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+    case Command::Ports: return RunPorts(o, io);
+    case Command::Send: return RunSend(o, io);
+    case Command::Receive: return RunReceive(o, io);
+    case Command::RequestList: return RunRequestList(o, io);
+    case Command::RequestBuild: return RunRequestBuild(o, io);
+  }
+  return kExitFailure;
+}
+
+}  // namespace vmx::cli

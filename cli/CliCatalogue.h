@@ -1,0 +1,87 @@
+// The command line's own rows: usage errors, hints, progress and final lines.
+// "{}" stands for a value filled in by Format, in order.
+#pragma once
+
+#include "app/status/StatusRecord.h"
+
+namespace cli_msg {
+// Usage errors (exit 2).
+inline constexpr MessageRecord kUnknownCommand{2, 0x6000, "不明なコマンドです: {}", "unknown command: {}"};
+inline constexpr MessageRecord kUnknownOption{4, 0x6000, "不明なオプションです: {}", "unknown option: {}"};
+inline constexpr MessageRecord kMissingValue{6, 0x6000, "オプション {} に値がありません", "option {} needs a value"};
+inline constexpr MessageRecord kBadNumber{8, 0x6000, "{} の値が正しくありません: {}", "invalid value for {}: {}"};
+inline constexpr MessageRecord kNoFile{10, 0x6000, "ファイル名がありません", "no file given"};
+inline constexpr MessageRecord kExtraArgument{12, 0x6000, "余分な引数があります: {}", "unexpected argument: {}"};
+inline constexpr MessageRecord kBadRequestSpec{14, 0x6000, "--request には 機器名/種類 を指定してください: {}",
+                                               "--request takes DEVICE/KIND: {}"};
+inline constexpr MessageRecord kMissingDeviceKind{16, 0x6000, "機器名とダンプの種類を指定してください",
+                                                  "give the DEVICE and the KIND"};
+inline constexpr MessageRecord kParamMissing{18, 0x6000, "パラメータ {}（{}〜{}）の値がありません",
+                                             "missing value for parameter {} ({} to {})"};
+inline constexpr MessageRecord kParamRange{20, 0x6000, "パラメータ {0} の値 {1} が正しくありません（{2}〜{3} の整数）",
+                                           "value {1} for parameter {0} is not a whole number from {2} to {3}"};
+inline constexpr MessageRecord kParamExtra{22, 0x6000, "このダンプリクエストのパラメータは {} 個です。余分な値があります: {}",
+                                           "this request takes {} parameter values; unexpected value: {}"};
+inline constexpr MessageRecord kSeeHelp{23, 0x6000, "詳しくは velmorax {}--help を見てください",
+                                        "Try 'velmorax {}--help' for more information."};
+inline constexpr MessageRecord kRequestSub{26, 0x6000, "request の後に list か build を指定してください",
+                                           "request takes list or build"};
+inline constexpr MessageRecord kParamWithoutRequest{28, 0x6000, "--param は --request と一緒に指定してください",
+                                                    "--param needs --request"};
+inline constexpr MessageRecord kOptionTwice{24, 0x6000, "オプション {} が二度指定されています", "option {} given twice"};
+
+// Failures (exit 1) the windows have no row for.
+inline constexpr MessageRecord kUnknownPort{40, 0x6000, "その名前のMIDI{}デバイスはありません: {}",
+                                            "no MIDI {} device of that name: {}"};
+inline constexpr MessageRecord kOutWord{41, 0x6000, "出力", "output"};
+inline constexpr MessageRecord kInWord{43, 0x6000, "入力", "input"};
+inline constexpr MessageRecord kChooseOut{45, 0x6000, "出力ポートを -o で指定してください（一覧は velmorax ports）",
+                                          "Choose an output port with -o N (velmorax ports lists them)."};
+inline constexpr MessageRecord kChooseIn{47, 0x6000, "入力ポートを -i で指定してください（一覧は velmorax ports）",
+                                         "Choose an input port with -i N (velmorax ports lists them)."};
+inline constexpr MessageRecord kUnknownKind{42, 0x6000, "BULKREQ.INI内に、この機器のこの種類のダンプリクエストは定義されていません: {}",
+                                            "No such request for this MIDI device in BULKREQ.INI: {}"};
+inline constexpr MessageRecord kTargetExists{44, 0x6000, "ファイルが既にあります。上書きするには --force を指定してください: {}",
+                                             "File exists; use --force to replace it: {}"};
+inline constexpr MessageRecord kTargetIsDirectory{46, 0x6000, "保存先はディレクトリです: {}",
+                                                  "The target is a directory: {}"};
+inline constexpr MessageRecord kNothingReceived{48, 0x6000, "何も受信しませんでした", "Nothing was received."};
+inline constexpr MessageRecord kLostBytes{50, 0x6000,
+                                          "受信データのうち {} バイトが失われました。保存したダンプは不完全です",
+                                          "{} received bytes were lost; the saved dump is incomplete."};
+inline constexpr MessageRecord kReceptionStopped{52, 0x6000, "受信が中断されました。受信済みのデータを保存します",
+                                                 "Reception broke off; saving what arrived."};
+inline constexpr MessageRecord kInterrupted{54, 0x6000, "中断しました", "Interrupted."};
+inline constexpr MessageRecord kAbandoned{56, 0x6000, "受信を破棄しました。何も保存していません",
+                                          "Reception abandoned; nothing was saved."};
+inline constexpr MessageRecord kTempLeft{58, 0x6000, "一時ファイルが残っています: {}", "The temporary file is left at: {}"};
+inline constexpr MessageRecord kNotSentAll{60, 0x6000, "送信を中止しました。送信済み {} / {} バイト",
+                                           "Sending stopped after {} of {} bytes."};
+
+// The request dialog's message 22, which the terminal shows in the same case.
+inline constexpr MessageRecord kNoRequestFile{
+    62, 0x6000, "BULKREQ.INIが見つかりません。インストールメディアからパスの設定されたディレクトリにコピーしてください",
+    "BULKREQ.INI does not exist. Restore it from install media."};
+
+// Information.
+inline constexpr MessageRecord kVersion{61, 0x6000, "velmorax {}", "velmorax {}"};
+inline constexpr MessageRecord kStartDump{63, 0x6000, "MIDI機器側でバルクダンプ送信操作をしてください",
+                                          "Start the bulk dump on the MIDI device."};
+inline constexpr MessageRecord kRequestSent{65, 0x6000, "ダンプリクエストをMIDI機器に送信しました",
+                                            "Dump request sent to the MIDI device."};
+inline constexpr MessageRecord kStopHint{67, 0x6000, "受信が終了したら Ctrl-C を押してください",
+                                         "Press Ctrl-C when the dump has arrived."};
+inline constexpr MessageRecord kStopping{69, 0x6000, "受信を停止して保存します（もう一度 Ctrl-C で破棄）",
+                                         "Stopping and saving (Ctrl-C again abandons)."};
+inline constexpr MessageRecord kSendProgress{71, 0x6000, "送信 {} / {} バイト  {}  残り {}",
+                                             "sent {} of {} bytes  {}  {} left"};
+inline constexpr MessageRecord kReceiveProgress{73, 0x6000, "受信 {} バイト  {}  経過 {}",
+                                                "received {} bytes  {}  {} elapsed"};
+inline constexpr MessageRecord kSentLine{75, 0x6000, "送信が正常に終了しました: {}（{} バイト、{}、{}）",
+                                         "Sent successfully: {} ({} bytes in {}, {})"};
+inline constexpr MessageRecord kSavedLine{77, 0x6000, "{} バイト受信し、{} に保存しました（{}、{}）",
+                                          "Received {} bytes, saved to {} ({}, {})"};
+inline constexpr MessageRecord kRate{79, 0x6000, "{} バイト/秒", "{} bytes/s"};
+inline constexpr MessageRecord kSeconds{81, 0x6000, "{} 秒", "{} s"};
+inline constexpr MessageRecord kLostSoFar{83, 0x6000, "（{} バイト欠落）", " ({} bytes lost)"};
+}  // namespace cli_msg

@@ -1,0 +1,181 @@
+#include "cli/Requests.h"
+
+#include <algorithm>
+
+#include "app/status/Catalogue.h"
+#include "cli/CliCatalogue.h"
+#include "framework/core/File.h"
+#include "request/RequestCatalogue.h"
+#include "request/RequestFile.h"
+#include "request/RequestFileLocation.h"
+
+namespace vmx::cli {
+
+std::optional<std::int16_t> ValuesPrompt::Ask(const vmx::ParamQuestion& question) {
+  question_ = question;
+  if (next_ >= values_.size()) {
+    failed_ = true;
+    return std::nullopt;
+  }
+  const std::optional<int> v = ParseParameterValue(values_[next_]);
+  if (!v || *v < question.min || *v > question.max) {
+    failed_ = true;
+    return std::nullopt;
+  }
+  ++next_;
+  return static_cast<std::int16_t>(*v);
+}
+
+void ValuesPrompt::PrintFailure(const Io& io) const {
+  const std::string min = std::to_string(question_.min), max = std::to_string(question_.max);
+  if (next_ >= values_.size()) io.Error(cli_msg::kParamMissing, {question_.label, min, max});
+  else io.Error(cli_msg::kParamRange, {question_.label, values_[next_], min, max});
+}
+
+bool ValuesPrompt::PrintExtra(const Io& io) const {
+  if (next_ >= values_.size()) return false;
+  io.Error(cli_msg::kParamExtra, {std::to_string(next_), values_[next_]});
+  return true;
+}
+
+std::string HexLine(const std::vector<BYTE>& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string line;
+  for (BYTE b : bytes) {
+    if (!line.empty()) line += ' ';
+    line += kDigits[b >> 4];
+    line += kDigits[b & 0x0F];
+  }
+  return line;
+}
+
+namespace {
+
+// The reader on the file given or found; false when the failure is printed.
+bool OpenRequestFile(CRequestFile& reader, const std::optional<std::string>& file, const Io& io) {
+  std::string path = file ? *file : vmx::FindRequestFile(vmx::DefaultRequestFilePlaces(StartDirectory()));
+  if (path.empty()) {
+    io.Error(cli_msg::kNoRequestFile);
+    return false;
+  }
+  if (!reader.Open(path.c_str())) {
+    io.Error(reader.m_status);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Devices(CRequestFile& reader) {
+  std::vector<std::string> devices;
+  while (const char* d = reader.NextDevice()) devices.emplace_back(d);
+  return devices;
+}
+
+std::vector<std::string> Kinds(CRequestFile& reader, const std::string& device) {
+  std::vector<std::string> kinds;
+  while (const char* k = reader.NextKind(device.c_str())) kinds.emplace_back(k);
+  return kinds;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+void PrintFileError(const CFileException& e, const Io& io) {
+  io.Error(RowText(files_error::ForCause(e.m_cause), io.language));
+}
+
+BuildResult Build(CRequestFile& reader, const std::vector<std::string>& devices, const std::string& device,
+                  const std::string& kind, const std::vector<std::string>& values, const Io& io) {
+  BuildResult result;
+  result.exitCode = kExitFailure;
+  // An unknown device and one without definitions get the text the request
+  // dialog shows for the latter.
+  const std::vector<std::string> kinds = Contains(devices, device) ? Kinds(reader, device) : std::vector<std::string>{};
+  if (kinds.empty()) {
+    io.Error(RowText(request_msg::kNoDefinition, io.language) + std::string(": ") + device);
+    return result;
+  }
+  if (!Contains(kinds, kind)) {
+    io.Error(cli_msg::kUnknownKind, {device + "/" + kind});
+    return result;
+  }
+
+  ValuesPrompt prompt(values);
+  reader.SetParamPrompt(&prompt);
+  const BYTE* built = reader.Assemble(device.c_str(), kind.c_str(), 0);
+  reader.SetParamPrompt(nullptr);
+  if (!reader.m_status.IsSuccess()) {
+    io.Error(reader.m_status);
+    return result;
+  }
+  if (!built) {
+    prompt.PrintFailure(io);
+    result.exitCode = kExitUsage;
+    return result;
+  }
+  if (prompt.PrintExtra(io)) {
+    result.exitCode = kExitUsage;
+    return result;
+  }
+  result.bytes.assign(built, built + reader.GetRequestLength());
+  result.exitCode = kExitOk;
+  return result;
+}
+
+}  // namespace
+
+BuildResult BuildRequest(const std::optional<std::string>& file, const std::string& device, const std::string& kind,
+                         const std::vector<std::string>& values, const Io& io) {
+  try {
+    CRequestFile reader;
+    if (!OpenRequestFile(reader, file, io)) return {kExitFailure, {}};
+    return Build(reader, Devices(reader), device, kind, values, io);
+  } catch (const CFileException& e) {
+    PrintFileError(e, io);
+    return {kExitFailure, {}};
+  }
+}
+
+BuildResult BuildNamedRequest(const std::optional<std::string>& file, const std::string& spec,
+                              const std::vector<std::string>& values, const Io& io) {
+  try {
+    CRequestFile reader;
+    if (!OpenRequestFile(reader, file, io)) return {kExitFailure, {}};
+    const std::vector<std::string> devices = Devices(reader);
+    for (std::size_t slash = spec.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = spec.rfind('/', slash - 1)) {
+      const std::string device = spec.substr(0, slash);
+      if (Contains(devices, device)) return Build(reader, devices, device, spec.substr(slash + 1), values, io);
+    }
+    // No device of that name: report the part before the first '/'.
+    return Build(reader, devices, spec.substr(0, spec.find('/')), spec.substr(spec.find('/') + 1), values, io);
+  } catch (const CFileException& e) {
+    PrintFileError(e, io);
+    return {kExitFailure, {}};
+  }
+}
+
+int RunRequestList(const Options& options, const Io& io) {
+  try {
+    CRequestFile reader;
+    if (!OpenRequestFile(reader, options.iniFile, io)) return kExitFailure;
+    for (const std::string& device : Devices(reader)) {
+      std::fprintf(io.out, "%s\n", device.c_str());
+      for (const std::string& kind : Kinds(reader, device)) std::fprintf(io.out, "  %s\n", kind.c_str());
+    }
+    return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+  } catch (const CFileException& e) {
+    PrintFileError(e, io);
+    return kExitFailure;
+  }
+}
+
+int RunRequestBuild(const Options& options, const Io& io) {
+  BuildResult r = BuildRequest(options.iniFile, options.operands[0], options.operands[1], options.values, io);
+  if (r.exitCode != kExitOk) return r.exitCode;
+  std::fprintf(io.out, "%s\n", HexLine(r.bytes).c_str());
+  return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace vmx::cli

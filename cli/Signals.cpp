@@ -1,0 +1,62 @@
+#include "cli/Signals.h"
+
+#include <pthread.h>
+
+#include <atomic>
+
+namespace vmx::cli {
+
+namespace {
+
+std::atomic<int> g_count{0};
+std::atomic<int> g_first{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
+struct sigaction g_previousInt, g_previousTerm;
+sigset_t g_previousMask;
+
+extern "C" void OnInterrupt(int signal) {
+  int none = 0;
+  g_first.compare_exchange_strong(none, signal);
+  g_count.fetch_add(1);
+}
+
+sigset_t Both() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+InterruptCounter::InterruptCounter() {
+  g_count = 0;
+  g_first = 0;
+  const sigset_t both = Both();
+  pthread_sigmask(SIG_BLOCK, &both, &g_previousMask);
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  // Restarted calls keep a driver thread that does take the signal undisturbed.
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, &g_previousInt);
+  sigaction(SIGTERM, &sa, &g_previousTerm);
+}
+
+InterruptCounter::~InterruptCounter() {
+  sigaction(SIGINT, &g_previousInt, nullptr);
+  sigaction(SIGTERM, &g_previousTerm, nullptr);
+  pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
+}
+
+void InterruptCounter::Arm() {
+  const sigset_t both = Both();
+  pthread_sigmask(SIG_UNBLOCK, &both, nullptr);
+}
+
+int InterruptCounter::Count() const { return g_count.load(); }
+int InterruptCounter::FirstSignal() const { return g_first.load(); }
+
+}  // namespace vmx::cli
