@@ -47,11 +47,13 @@ std::string& CFileSearch::AppendPath(std::string& dir, const std::string& name) 
 }
 
 BOOL CFileSearch::Start(const char* pattern, const char* dir, WORD attrib, BOOL recurse) {
-  m_pszPattern = pattern ? pattern : m_szDefaultPattern;
+  m_strPattern = pattern ? pattern : "";
+  m_pszPattern = pattern ? m_strPattern.c_str() : m_szDefaultPattern;
   vmx::FindClose(m_fileFind);
   vmx::FindClose(m_dirFind);
   if (dir && *dir) {
-    m_pszDir = dir;
+    m_strDir = dir;
+    m_pszDir = m_strDir.c_str();
   } else {
     if (!vmx::CurrentDirectory(m_szCurDir)) {
       m_szCurDir.clear();

@@ -35,7 +35,7 @@ class CFileSearch {
   CFileSearch& operator=(const CFileSearch&) = delete;
 
   // pattern null: "*.*"; dir null or empty: the current directory. attrib is
-  // the mask of vmx::FindFirst. The caller's texts must outlive the search.
+  // the mask of vmx::FindFirst. Both texts are copied.
   // FALSE with message 2 when the current directory cannot be read; FindNext
   // and NextSubDirectory then give null and keep that message.
   BOOL Start(const char* pattern, const char* dir, WORD attrib, BOOL recurse);
@@ -62,8 +62,10 @@ class CFileSearch {
   StatusRecord m_status;
 
  private:
-  const char* m_pszPattern = nullptr;
-  const char* m_pszDir = nullptr;
+  const char* m_pszPattern = nullptr;  // m_strPattern or m_szDefaultPattern
+  const char* m_pszDir = nullptr;      // m_strDir or m_szCurDir
+  std::string m_strPattern;
+  std::string m_strDir;
   WORD m_nAttrib = 0;
   BOOL m_bRecurse = FALSE;
   BOOL m_bStartFailed = FALSE;

@@ -1,0 +1,121 @@
+#include "request/RequestFileLocation.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "request/RequestFile.h"
+#include "tests/request/support/RequestTestSupport.h"
+
+using vmx::test::Bytes;
+using vmx::test::Devices;
+using vmx::test::Kinds;
+
+namespace {
+
+// The process's current directory and PATH, put back after each test.
+class RequestFileLocationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[4096];
+    ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
+    oldCwd_ = buf;
+    if (const char* p = std::getenv("PATH")) oldPath_ = p;
+    for (const char* d : {"cwd", "path1", "path2", "start", "config", "data"})
+      std::filesystem::create_directories(dir_.Path(d));
+    ASSERT_EQ(::chdir(dir_.Path("cwd").c_str()), 0);
+    ::setenv("PATH", (dir_.Path("path1") + "::" + dir_.Path("path2")).c_str(), 1);
+  }
+  void TearDown() override {
+    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+    if (oldPath_) {
+      ::setenv("PATH", oldPath_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+  vmx::RequestFilePlaces Places() const { return {dir_.Path("start"), dir_.Path("config"), dir_.Path("data")}; }
+
+  vmx::test::ScratchDir dir_;
+  std::string oldCwd_;
+  std::optional<std::string> oldPath_;
+};
+
+TEST_F(RequestFileLocationTest, PlacesInOrder) {
+  // Each step adds the file to one more place, earlier in the order than all
+  // before it; the newest must win every time.
+  const char* order[] = {"data", "config", "start", "path2", "path1", "cwd"};
+  EXPECT_EQ(vmx::FindRequestFile(Places()), "");
+  for (const char* place : order) {
+    const std::string path = dir_.Write(std::string(place) + "/bulkreq.ini", "[D]\n");
+    EXPECT_EQ(vmx::FindRequestFile(Places()), path) << place;
+  }
+}
+
+TEST_F(RequestFileLocationTest, AnyCaseFoundAsOnDisk) {
+  struct Case {
+    const char* file;
+  } cases[] = {{"start/BulkReq.INI"}, {"path2/BULKREQ.INI"}, {"cwd/Bulkreq.ini"}};
+  for (const auto& c : cases) {
+    const std::string path = dir_.Write(c.file, "[D]\n");
+    EXPECT_EQ(vmx::FindRequestFile(Places()), path) << c.file;
+  }
+}
+
+TEST_F(RequestFileLocationTest, DirectoriesOfThatNameDoNotCount) {
+  for (const char* d : {"cwd/bulkreq.ini", "path1/bulkreq.ini", "start/BULKREQ.INI"})
+    std::filesystem::create_directories(dir_.Path(d));
+  EXPECT_EQ(vmx::FindRequestFile(Places()), "");
+  const std::string path = dir_.Write("config/bulkreq.ini", "[D]\n");
+  EXPECT_EQ(vmx::FindRequestFile(Places()), path);
+}
+
+TEST_F(RequestFileLocationTest, UserConfigDirectoryFollowsXdg) {
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> saved = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+  const char* home = std::getenv("HOME");
+  ::setenv("XDG_CONFIG_HOME", "/somewhere/conf", 1);
+  EXPECT_EQ(vmx::UserConfigDirectory(), "/somewhere/conf/velmorax");
+  ::setenv("XDG_CONFIG_HOME", "relative/conf", 1);  // not absolute: ignored
+  EXPECT_EQ(vmx::UserConfigDirectory(), home ? std::string(home) + "/.config/velmorax" : "");
+  if (saved) {
+    ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+// The bulkreq.ini the program ships: it lists the built-in synth and the
+// universal messages, and every request builds the bytes the synth answers to.
+TEST(SampleRequestFile, ParsesAndBuildsItsRequests) {
+  const char* source = std::getenv("VMX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  CRequestFile f;
+  vmx::test::ScriptedPrompt prompt{5};
+  f.SetParamPrompt(&prompt);
+  ASSERT_TRUE(f.Open((std::string(source) + "/res/bulkreq.ini").c_str()));
+  const std::string synth = "Velmorax Virtual Synth", universal = "Universal (any instrument)";
+  ASSERT_EQ(Devices(f), (std::vector<std::string>{synth, universal}));
+  EXPECT_EQ(Kinds(f, synth), (std::vector<std::string>{"All voices", "One voice"}));
+  EXPECT_EQ(Kinds(f, universal), (std::vector<std::string>{"Identity request", "Record only, no request"}));
+  struct Case {
+    const std::string& device;
+    const char* kind;
+    std::vector<int> bytes;
+  } cases[] = {
+      {synth, "All voices", {0xF0, 0x7D, 0x56, 0x00, 0x11, 0xF7}},
+      {synth, "One voice", {0xF0, 0x7D, 0x56, 0x00, 0x10, 0x05, 0xF7}},
+      {universal, "Identity request", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+      {universal, "Record only, no request", {}},
+  };
+  for (const auto& c : cases) {
+    const BYTE* r = f.Assemble(c.device.c_str(), c.kind, 0);
+    ASSERT_NE(r, nullptr) << c.kind << ": " << f.m_status.text;
+    EXPECT_EQ(Bytes(r, f.GetRequestLength()), c.bytes) << c.kind;
+  }
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(prompt.asked[0], (vmx::ParamQuestion{"VOICE NUMBER", 0, 63, 6}));
+}
+
+}  // namespace

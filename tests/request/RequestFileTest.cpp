@@ -1,0 +1,327 @@
+#include "request/RequestFile.h"
+
+#include <gtest/gtest.h>
+
+#include "request/RequestCatalogue.h"
+#include "tests/request/support/RequestTestSupport.h"
+
+using vmx::ParamQuestion;
+using vmx::test::Bytes;
+using vmx::test::Devices;
+using vmx::test::Kinds;
+using vmx::test::Repeat;
+
+namespace {
+
+const char* const kExample =
+    "! request definitions\n"
+    "[SYNTH-A]\n"
+    "All voices;F0 43 20 7F F7;\n"
+    "One voice;F0 43 2P 01 F7;P1:0-15:MIDI CHANNEL;\n"
+    "Manual;\n"
+    "[SYNTH-B]\n"
+    "! a comment inside a section\n"
+    "Patch;F0 41 NN 42 11 PP 00 F7;P1:0-127:PATCH NUMBER;\n";
+
+class RequestFileTest : public ::testing::Test {
+ protected:
+  CRequestFile& Load(const std::string& bytes) {
+    reader_ = std::make_unique<CRequestFile>();
+    reader_->SetParamPrompt(&prompt_);
+    EXPECT_TRUE(reader_->Open(dir_.Write("bulkreq.ini", bytes).c_str()));
+    return *reader_;
+  }
+
+  vmx::test::ScratchDir dir_;
+  vmx::test::ScriptedPrompt prompt_;
+  std::unique_ptr<CRequestFile> reader_;
+};
+
+TEST_F(RequestFileTest, ExampleListsDevicesAndKindsInFileOrder) {
+  CRequestFile& f = Load(kExample);
+  EXPECT_EQ(Devices(f), (std::vector<std::string>{"SYNTH-A", "SYNTH-B"}));
+  EXPECT_TRUE(f.m_status.IsSuccess());
+  EXPECT_EQ(Kinds(f, "SYNTH-A"), (std::vector<std::string>{"All voices", "One voice", "Manual"}));
+  EXPECT_TRUE(f.m_status.IsSuccess());
+  EXPECT_EQ(Kinds(f, "SYNTH-B"), (std::vector<std::string>{"Patch"}));
+  // Finished listings start over.
+  EXPECT_EQ(Devices(f), (std::vector<std::string>{"SYNTH-A", "SYNTH-B"}));
+  EXPECT_EQ(Kinds(f, "SYNTH-A").size(), 3u);
+}
+
+TEST_F(RequestFileTest, ExampleBuildsTheWorkedResults) {
+  struct Case {
+    const char* device;
+    const char* kind;
+    std::optional<std::int16_t> answer;
+    std::vector<int> bytes;
+    WORD length;
+    std::vector<ParamQuestion> asked;
+  } cases[] = {
+      {"SYNTH-A", "All voices", {}, {0xF0, 0x43, 0x20, 0x7F, 0xF7}, 5, {}},
+      {"SYNTH-A", "One voice", 3, {0xF0, 0x43, 0x23, 0x01, 0xF7}, 5, {{"MIDI CHANNEL", 0, 15, 1}}},
+      {"SYNTH-A", "Manual", {}, {}, 0, {}},
+      {"SYNTH-B", "Patch", 5, {0xF0, 0x41, 0x00, 0x42, 0x11, 0x05, 0x00, 0xF7}, 8, {{"PATCH NUMBER", 0, 127, 12}}},
+  };
+  CRequestFile& f = Load(kExample);
+  for (const auto& c : cases) {
+    prompt_.asked.clear();
+    if (c.answer) prompt_.answers = {c.answer};
+    const BYTE* r = f.Assemble(c.device, c.kind, 0);
+    ASSERT_NE(r, nullptr) << c.kind;
+    EXPECT_TRUE(f.m_status.IsSuccess()) << c.kind;
+    EXPECT_EQ(f.GetRequestLength(), c.length) << c.kind;
+    EXPECT_EQ(Bytes(r, f.GetRequestLength()), c.bytes) << c.kind;
+    EXPECT_EQ(prompt_.asked, c.asked) << c.kind;
+  }
+}
+
+TEST_F(RequestFileTest, DeviceNames) {
+  const std::string longName = Repeat("音", 45);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> devices;
+  } cases[] = {
+      {"trailing brackets all go", "[A]]]\n", {"A"}},
+      {"nothing else is trimmed", "[B] \n[ C]\n", {"B] ", " C"}},
+      {"lines before the first header never count", "SYNTH;F0 F7;\n! [X]\n[D]\n", {"D"}},
+      {"an empty header is an empty name", "[\n[]\n", {"", ""}},
+      {"over 39 characters cut at a character", "[" + longName + "]\n", {Repeat("音", 39)}},
+      {"a read ends after 249 characters, the rest reads as a line",
+       "!" + Repeat("あ", 248) + "[HIDDEN]\n", {"HIDDEN"}},
+      {"a NUL ends the line's text", std::string("[AB\0CD]\n", 8), {"AB"}},
+      {"CR LF line ends", "[A]\r\n[B]\r\n", {"A", "B"}},
+      {"no device at all", "! nothing here\nK;F0 F7;\n", {}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    CRequestFile& f = Load(c.file);
+    EXPECT_EQ(Devices(f), c.devices) << c.what;
+    EXPECT_TRUE(f.m_status.IsSuccess()) << c.what;
+  }
+}
+
+TEST_F(RequestFileTest, KindListings) {
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* device;
+    std::vector<std::string> kinds;
+    WORD status;
+  } cases[] = {
+      {"the first line containing the name is the device line", "[SYNTH-X]\nX1;F0 F7;\n[SYNTH]\nS1;F0 F7;\n",
+       "SYNTH", {"X1"}, 1},
+      {"an earlier line containing the name takes the header's place",
+       "! SYNTH-B comes last\n[SYNTH-A]\nA;F0 F7;\n[SYNTH-B]\nB;F0 F7;\n", "SYNTH-B", {}, 2},
+      {"labels cut at 39 characters", "[D]\n" + Repeat("ラ", 45) + ";F0 F7;\n" + Repeat("x", 50) + "\n", "D",
+       {Repeat("ラ", 39), Repeat("x", 39)}, 1},
+      {"blank lines skipped, a single character is a definition", "[D]\n \t \n\nx\n", "D", {"x"}, 1},
+      {"a section of comments and blanks only", "[D]\n! one\n\n! two\n[E]\nK;F0 F7;\n", "D", {}, 2},
+      {"a device not in the file", kExample, "SYNTH-C", {}, 2},
+      {"a file with no device", "K;F0 F7;\n", "", {}, 2},
+  };
+  for (const auto& c : cases) {
+    CRequestFile& f = Load(c.file);
+    EXPECT_EQ(Kinds(f, c.device), c.kinds) << c.what;
+    EXPECT_EQ(f.m_status.record.id, c.status) << c.what;
+    if (c.status == 2) {  // the listing starts over after message 2
+      EXPECT_EQ(f.NextKind(c.device), nullptr) << c.what;
+      EXPECT_EQ(f.m_status.record.id, 2) << c.what;
+    }
+  }
+}
+
+TEST_F(RequestFileTest, ListingsAndBuildsKeepTheirOwnPlaces) {
+  CRequestFile& f = Load(kExample);
+  EXPECT_STREQ(f.NextDevice(), "SYNTH-A");
+  EXPECT_STREQ(f.NextKind("SYNTH-A"), "All voices");
+  prompt_.answers = {5};
+  ASSERT_NE(f.Assemble("SYNTH-B", "Patch", 0), nullptr);
+  EXPECT_STREQ(f.NextKind("SYNTH-A"), "One voice");
+  EXPECT_STREQ(f.NextDevice(), "SYNTH-B");
+  EXPECT_STREQ(f.NextKind("SYNTH-A"), "Manual");
+  EXPECT_EQ(f.NextDevice(), nullptr);
+}
+
+struct BuildCase {
+  const char* what;
+  std::string line;  // the definition, below "[D]"
+  std::vector<std::optional<std::int16_t>> answers;
+  std::vector<int> bytes;  // expected request (checked when status is 1)
+  WORD status;
+  std::vector<std::string> asked;  // labels asked, in order
+  BYTE deviceNumber = 0;
+};
+
+TEST_F(RequestFileTest, Builds) {
+  std::string tenTokens = "K;F0", tenKeys;
+  for (int n = 1; n <= 10; ++n) {
+    tenTokens += " PP";
+    tenKeys += "P" + std::to_string(n) + ":0-" + std::to_string(n * 10) + ":L" + std::to_string(n) + ";";
+  }
+  const BuildCase cases[] = {
+      {"a blank before the closing ';' adds 00", "K;F0 41 ;", {}, {0xF0, 0x41, 0x00}, 1, {}},
+      {"lower case tokens, digits and keys; the label in upper case",
+       "K;f0 41 nn 42 11 pp 00 f7;p1:0-127:patch number;", {5}, {0xF0, 0x41, 0x00, 0x42, 0x11, 0x05, 0x00, 0xF7}, 1,
+       {"PATCH NUMBER"}},
+      {"device number wherever N stands", "K;NN F0 N0 F7;", {}, {0x12, 0xF0, 0x12, 0xF7}, 1, {}, 0x12},
+      {"value in the high nibble, carried past eight bits", "K;F0 P3 F7;P1:0-31:X;", {20}, {0xF0, 0x43, 0xF7}, 1,
+       {"X"}},
+      {"value in the low nibble carries into the high one", "K;F0 3P F7;P1:0-31:X;", {20}, {0xF0, 0x44, 0xF7}, 1,
+       {"X"}},
+      {"two parameters in token order, whatever the keys' order", "K;F0 PP 3P F7;P2:0-15:SECOND;P1:0-127:FIRST;",
+       {100, 5}, {0xF0, 0x64, 0x35, 0xF7}, 1, {"FIRST", "SECOND"}},
+      {"a tenth parameter reads its two-digit key", tenTokens + " F7;" + tenKeys,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 99}, {0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 99, 0xF7}, 1,
+       {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9", "L10"}},
+      {"parameter label cut at 41 characters", "K;F0 PP F7;P1:0-9:" + Repeat("ラ", 50) + ";", {1},
+       {0xF0, 0x01, 0xF7}, 1, {Repeat("ラ", 41)}},
+      {"a one-character label", "K;F0 PP F7;P1:0-9:X;", {9}, {0xF0, 0x09, 0xF7}, 1, {"X"}},
+      {"a first byte 00 builds, with length 0", "K;00 41 F7;", {}, {}, 1, {}},
+      {"40 bytes fit", "K;" + Repeat("01 ", 39) + "F7;", {}, [] {
+         std::vector<int> v(39, 1);
+         v.push_back(0xF7);
+         return v;
+       }(), 1, {}},
+      {"41 bytes are refused before anyone is asked", "K;" + Repeat("PP ", 40) + "F7;P1:0-1:X;", {}, {}, 20, {}},
+      {"no ';' at the end of the line: 8", "K;F0 F7", {}, {}, 8, {}},
+      {"trailing blanks after the ';' are fine", "K;F0 F7; \t ", {}, {0xF0, 0xF7}, 1, {}},
+      {"a missing key shows after the earlier parameters: 4", "K;F0 PP PP F7;P1:0-9:A;", {1}, {}, 4, {"A"}},
+      {"no '-' after the key: 12", "K;F0 PP F7;P1:5:X;", {}, {}, 12, {}},
+      {"':' before the first '-': 12", "K;F0 PP F7;P1:5:X-Y;", {}, {}, 12, {}},
+      {"no ':' after the key: 10", "K;F0 PP F7;P1:0-5 X;", {}, {}, 10, {}},
+      {"an empty parameter label: 14", "K;F0 PP F7;P1:0-9:;", {}, {}, 14, {}},
+      {"the label's ';' before its ':': 14", "K;F0 PP F7;P1:0-5;X:Y;", {}, {}, 14, {}},
+      {"a cancel stops the build without a message", "K;F0 PP PP F7;P1:0-9:A;P2:0-9:B;", {1, std::nullopt}, {},
+       1, {"A", "B"}},
+  };
+  for (const auto& c : cases) {
+    CRequestFile& f = Load("[D]\n" + c.line + "\n");
+    prompt_.asked.clear();
+    prompt_.answers.assign(c.answers.begin(), c.answers.end());
+    const bool cancelled = !c.answers.empty() && !c.answers.back();
+    const BYTE* r = f.Assemble("D", "K", c.deviceNumber);
+    EXPECT_EQ(f.m_status.record.id, c.status) << c.what;
+    std::vector<std::string> asked;
+    for (const auto& q : prompt_.asked) asked.push_back(q.label);
+    EXPECT_EQ(asked, c.asked) << c.what;
+    if (c.status == 1 && !cancelled) {
+      ASSERT_NE(r, nullptr) << c.what;
+      EXPECT_EQ(Bytes(r, f.GetRequestLength()), c.bytes) << c.what;
+    } else {
+      EXPECT_EQ(r, nullptr) << c.what;
+    }
+  }
+}
+
+TEST_F(RequestFileTest, DefinitionLineSearch) {
+  const std::string file =
+      "[D]\n"
+      "All voices;F0 01 F7;\n"
+      "All;F0 02 F7;\n"
+      "[E]\n"
+      "Only in E;F0 03 F7;\n";
+  struct Case {
+    const char* what;
+    const char* device;
+    const char* kind;
+    std::vector<int> bytes;
+    WORD status;
+  } cases[] = {
+      {"a label that begins an earlier one builds the earlier one", "D", "All", {0xF0, 0x01, 0xF7}, 1},
+      {"the search runs past the device's section", "D", "Only in E", {0xF0, 0x03, 0xF7}, 1},
+      {"a label not below the device line: 8", "E", "All", {}, 8},
+      {"a device not in the file: 8", "Z", "All", {}, 8},
+  };
+  CRequestFile& f = Load(file);
+  for (const auto& c : cases) {
+    const BYTE* r = f.Assemble(c.device, c.kind, 0);
+    EXPECT_EQ(f.m_status.record.id, c.status) << c.what;
+    EXPECT_EQ(Bytes(r, r ? f.GetRequestLength() : 0), c.bytes) << c.what;
+  }
+}
+
+TEST_F(RequestFileTest, RangesAndPageSteps) {
+  struct Case {
+    const char* keys;
+    ParamQuestion asked;
+  } cases[] = {
+      {"P1:0-127:A;", {"A", 0, 127, 12}},
+      {"P1:0-9:A;", {"A", 0, 9, 1}},
+      {"P1: \t+2-  -40:A;", {"A", 2, -40, -4}},     // blanks and signs; a maximum can be negative
+      {"P1:x-y:A;", {"A", 0, 0, 1}},                  // no digits read as 0
+      {"P1:65537-70000:A;", {"A", 1, 4464, 446}},     // the low 16 bits of what was read
+  };
+  for (const auto& c : cases) {
+    CRequestFile& f = Load(std::string("[D]\nK;F0 PP F7;") + c.keys + "\n");
+    prompt_.asked.clear();
+    prompt_.answers.clear();
+    f.Assemble("D", "K", 0);
+    ASSERT_EQ(prompt_.asked.size(), 1u) << c.keys;
+    EXPECT_EQ(prompt_.asked[0], c.asked) << c.keys;
+  }
+}
+
+TEST_F(RequestFileTest, CancelKeepsTheLastCompletedBuild) {
+  CRequestFile& f = Load(kExample);
+  ASSERT_NE(f.Assemble("SYNTH-A", "All voices", 0), nullptr);
+  EXPECT_EQ(f.Assemble("SYNTH-B", "Patch", 0), nullptr);  // no answer: cancelled
+  EXPECT_TRUE(f.m_status.IsSuccess());
+  EXPECT_EQ(f.GetRequestLength(), 5);
+  f.SetParamPrompt(nullptr);  // no prompt at all counts as a cancel
+  EXPECT_EQ(f.Assemble("SYNTH-B", "Patch", 0), nullptr);
+  EXPECT_TRUE(f.m_status.IsSuccess());
+}
+
+TEST_F(RequestFileTest, CodePage932File) {
+  // "[ゾーン]" and "[音色ゾ]": ゾ ends in the byte of ']' and ー in that of '[',
+  // so only a decoded line gives the right names. Then "全部;F0 7D 56 NN 11 F7;"
+  // and "一つ;F0 7D 56 NN 10 PP F7;P1:0-63:音色番号;".
+  const std::string file =
+      "! \x93\xfa\x96\x7b\x8c\xea\n"
+      "[\x83\x5d\x81\x5b\x83\x93]\n"
+      "\x91\x53\x95\x94;F0 7D 56 NN 11 F7;\n"
+      "[\x89\xb9\x90\x46\x83\x5d]\n"
+      "\x88\xea\x82\xc2;F0 7D 56 NN 10 PP F7;P1:0-63:\x89\xb9\x90\x46\x94\xd4\x8d\x86;\n";
+  CRequestFile& f = Load(file);
+  EXPECT_EQ(Devices(f), (std::vector<std::string>{"ゾーン", "音色ゾ"}));
+  EXPECT_EQ(Kinds(f, "ゾーン"), (std::vector<std::string>{"全部"}));
+  EXPECT_EQ(Kinds(f, "音色ゾ"), (std::vector<std::string>{"一つ"}));
+  prompt_.answers = {7};
+  const BYTE* r = f.Assemble("音色ゾ", "一つ", 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Bytes(r, f.GetRequestLength()), (std::vector<int>{0xF0, 0x7D, 0x56, 0x00, 0x10, 0x07, 0xF7}));
+  ASSERT_EQ(prompt_.asked.size(), 1u);
+  EXPECT_EQ(prompt_.asked[0].label, "音色番号");
+}
+
+TEST_F(RequestFileTest, Utf8FileWithByteOrderMark) {
+  CRequestFile& f = Load("\xEF\xBB\xBF[音源]\n全部;F0 7D 56 NN 11 F7;\n");
+  EXPECT_EQ(Devices(f), (std::vector<std::string>{"音源"}));
+  EXPECT_EQ(Kinds(f, "音源"), (std::vector<std::string>{"全部"}));
+}
+
+TEST_F(RequestFileTest, OpenFailureCarriesTheCause) {
+  struct Case {
+    std::string path;
+    const char* text;
+  } cases[] = {
+      {dir_.Path("missing.ini"), "ファイルが見つかりません"},
+      {dir_.Root().string(), "アクセスの禁止されたファイルです"},
+  };
+  for (const auto& c : cases) {
+    CRequestFile f;
+    EXPECT_FALSE(f.Open(c.path.c_str())) << c.path;
+    EXPECT_EQ(f.m_status.record.id, request_msg::kOpenFailed.id);
+    EXPECT_EQ(f.m_status.text, c.text);
+    // An unopened reader lists nothing and builds nothing, without throwing.
+    EXPECT_EQ(f.NextDevice(), nullptr);
+    EXPECT_EQ(f.NextKind("D"), nullptr);
+    EXPECT_EQ(f.m_status.record.id, request_msg::kNoDefinition.id);
+    EXPECT_EQ(f.Assemble("D", "K", 0), nullptr);
+    EXPECT_EQ(f.m_status.record.id, request_msg::kNoTerminator.id);
+  }
+}
+
+}  // namespace

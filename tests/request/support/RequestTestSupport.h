@@ -1,0 +1,83 @@
+// A scratch folder per test and a parameter prompt that answers from a script.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "request/ParamPrompt.h"
+#include "request/RequestFile.h"
+
+namespace vmx::test {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            ("vmx-request-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories((path_ / name).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    return Path(name);
+  }
+  const std::filesystem::path& Root() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class ScriptedPrompt : public ParamPrompt {
+ public:
+  ScriptedPrompt() = default;
+  ScriptedPrompt(std::initializer_list<std::optional<std::int16_t>> a) : answers(a) {}
+  std::optional<std::int16_t> Ask(const ParamQuestion& q) override {
+    asked.push_back(q);
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<std::int16_t>> answers;  // none left: cancel
+  std::vector<ParamQuestion> asked;
+};
+
+inline std::vector<std::string> Devices(CRequestFile& f) {
+  std::vector<std::string> out;
+  while (const char* d = f.NextDevice()) out.emplace_back(d);
+  return out;
+}
+
+inline std::vector<std::string> Kinds(CRequestFile& f, const std::string& device) {
+  std::vector<std::string> out;
+  while (const char* k = f.NextKind(device.c_str())) out.emplace_back(k);
+  return out;
+}
+
+inline std::vector<int> Bytes(const BYTE* p, std::size_t n) {
+  std::vector<int> out;
+  for (std::size_t i = 0; p && i < n; ++i) out.push_back(p[i]);
+  return out;
+}
+
+inline std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+}  // namespace vmx::test
