@@ -6,7 +6,6 @@
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
-#include "platform/Task.h"
 
 #ifndef VMX_VERSION
 #error "cli/CMakeLists.txt gives the version"
@@ -14,27 +13,10 @@
 
 namespace vmx::cli {
 
-namespace {
-std::string g_startDir;
-}
-
-const std::string& StartDirectory() { return g_startDir; }
-
-void Io::Error(const std::string& text) const {
-  std::fprintf(err, "velmorax: %s\n", text.c_str());
-  std::fflush(err);
-}
-
-void Io::Error(const StatusRecord& status) const { Error(StatusText(status, language)); }
-
-void Io::Error(const MessageRecord& row, std::initializer_list<std::string_view> values) const {
-  Error(Format(row, language, values));
-}
-
 bool WantsTerminal(int argc, char**) { return argc > 1; }
 
 int Run(int argc, char** argv) {
-  if (!vmx::CurrentDirectory(g_startDir)) g_startDir.clear();
+  RememberStartDirectory();
   Io io;
   io.language = LanguageFromEnvironment();
 

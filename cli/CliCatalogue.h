@@ -57,6 +57,8 @@ inline constexpr MessageRecord kAbandoned{56, 0x6000, "受信を破棄しまし�
 inline constexpr MessageRecord kTempLeft{58, 0x6000, "一時ファイルが残っています: {}", "The temporary file is left at: {}"};
 inline constexpr MessageRecord kNotSentAll{60, 0x6000, "送信を中止しました。送信済み {} / {} バイト",
                                            "Sending stopped after {} of {} bytes."};
+inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth の音色を保存できません: {}",
+                                            "Could not keep the voices of the Velmorax Virtual Synth in: {}"};
 
 // The request dialog's message 22, which the terminal shows in the same case.
 inline constexpr MessageRecord kNoRequestFile{

@@ -30,6 +30,7 @@ struct Io {
 // The directory current when the program started (where the request dialog
 // looks for bulkreq.ini last of the old places).
 const std::string& StartDirectory();
+void RememberStartDirectory();
 
 int RunPorts(const Options& options, const Io& io);
 int RunSend(const Options& options, const Io& io);

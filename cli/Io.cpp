@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "platform/Task.h"
+
+namespace vmx::cli {
+
+namespace {
+std::string g_startDir;
+}
+
+void RememberStartDirectory() {
+  if (!vmx::CurrentDirectory(g_startDir)) g_startDir.clear();
+}
+
+const std::string& StartDirectory() { return g_startDir; }
+
+void Io::Error(const std::string& text) const {
+  std::fprintf(err, "velmorax: %s\n", text.c_str());
+  std::fflush(err);
+}
+
+void Io::Error(const StatusRecord& status) const { Error(StatusText(status, language)); }
+
+void Io::Error(const MessageRecord& row, std::initializer_list<std::string_view> values) const {
+  Error(Format(row, language, values));
+}
+
+}  // namespace vmx::cli

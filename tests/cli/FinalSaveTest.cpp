@@ -1,0 +1,154 @@
+// How a recording reaches the user's name: never half-written under it, an
+// existing file replaced only when asked, temporary files cleaned up or named.
+#include "cli/FinalSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Task.h"
+
+namespace vmx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+class FinalSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string t = (fs::temp_directory_path() / "vmx-save-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(t.data()));
+    dir_ = t;
+    err_ = open_memstream(&errText_, &errSize_);
+    io_.out = err_;
+    io_.err = err_;
+    g_taskNumberOverride = 4242;
+  }
+  void TearDown() override {
+    g_taskNumberOverride = -1;
+    std::fclose(err_);
+    std::free(errText_);
+    fs::remove_all(dir_);
+  }
+  std::string Errors() {
+    std::fflush(err_);
+    return std::string(errText_, errSize_);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A receive file holding text, made the way reception makes it.
+  std::string Recording(const std::string& text) {
+    std::string path;
+    EXPECT_TRUE(CreateReceiveFile(dir_.string(), path, io_)) << Errors();
+    WriteAll(path, text);
+    return path;
+  }
+
+  fs::path dir_;
+  std::FILE* err_ = nullptr;
+  char* errText_ = nullptr;
+  std::size_t errSize_ = 0;
+  Io io_;
+  static inline auto never = [] { return false; };
+};
+
+TEST_F(FinalSave, SavesTheBytesWithTheRecordingsTimeAndRemovesTheTemporaryFiles) {
+  const std::string rec = Recording("\xF0\x7D\x01\xF7");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, rec.c_str(), times, 0), 0);
+
+  const fs::path target = dir_ / "voices.syx";
+  EXPECT_EQ(SaveRecording(rec, target.string(), false, never, io_), SaveOutcome::Saved) << Errors();
+  EXPECT_EQ(ReadAll(target), "\xF0\x7D\x01\xF7");
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  EXPECT_EQ(Names(), std::vector<std::string>{"voices.syx"});
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(FinalSave, ReceiveFileNeverTakesOverAFileAlreadyThere) {
+  WriteAll(dir_ / "bk004242", "someone's");
+  const std::string rec = Recording("new");
+  EXPECT_EQ(fs::path(rec).filename(), "bka04242");
+  EXPECT_EQ(ReadAll(dir_ / "bk004242"), "someone's");
+}
+
+TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
+  const std::string rec = Recording("dump");
+  const fs::path target = dir_ / "voices.syx";
+  std::string where;
+  ASSERT_TRUE(CheckTarget(target.string(), false, io_, where));
+  EXPECT_EQ(where, dir_.string());
+  WriteAll(target, "older");  // another program wrote it during the reception
+
+  EXPECT_EQ(SaveRecording(rec, target.string(), false, never, io_), SaveOutcome::Failed);
+  EXPECT_EQ(ReadAll(target), "older");
+  EXPECT_EQ(ReadAll(rec), "dump");  // what arrived is still there, and the message says where
+  EXPECT_NE(Errors().find("File exists; use --force to replace it: " + target.string()), std::string::npos) << Errors();
+  EXPECT_NE(Errors().find("The temporary file is left at: " + rec), std::string::npos) << Errors();
+  EXPECT_EQ(Names().size(), 2u);
+
+  // Forced, even over a read-only file.
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  EXPECT_EQ(SaveRecording(rec, target.string(), true, never, io_), SaveOutcome::Saved);
+  EXPECT_EQ(ReadAll(target), "dump");
+  EXPECT_EQ(Names(), std::vector<std::string>{"voices.syx"});
+}
+
+TEST_F(FinalSave, AbandonedSaveRemovesBothTemporaryFiles) {
+  const fs::path target = dir_ / "voices.syx";
+  for (int askedAt : {1, 2}) {
+    const std::string rec = Recording("dump");
+    int asked = 0;
+    EXPECT_EQ(SaveRecording(rec, target.string(), false, [&] { return ++asked == askedAt; }, io_),
+              SaveOutcome::Abandoned);
+    EXPECT_TRUE(Names().empty()) << askedAt;
+  }
+}
+
+TEST_F(FinalSave, AFailedCopyLeavesTheTargetAloneAndNamesTheRecording) {
+  const std::string rec = Recording("dump");
+  // The recording cannot be read: a directory stands under its name.
+  ASSERT_EQ(::unlink(rec.c_str()), 0);
+  ASSERT_EQ(::mkdir(rec.c_str(), 0700), 0);
+  const fs::path target = dir_ / "voices.syx";
+  EXPECT_EQ(SaveRecording(rec, target.string(), false, never, io_), SaveOutcome::Failed);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(Names(), std::vector<std::string>{fs::path(rec).filename().string()});
+  EXPECT_EQ(Errors(), "velmorax: COPY SOURCE: File is access denied.\n"
+                      "velmorax: The temporary file is left at: " + rec + "\n");
+}
+
+TEST_F(FinalSave, TargetsThatCannotBeSavedAreRefusedBeforeReceptionStarts) {
+  std::string where;
+  WriteAll(dir_ / "old.syx", "x");
+  EXPECT_FALSE(CheckTarget((dir_ / "old.syx").string(), false, io_, where));
+  EXPECT_TRUE(CheckTarget((dir_ / "old.syx").string(), true, io_, where));
+  EXPECT_FALSE(CheckTarget(dir_.string(), true, io_, where));
+  EXPECT_FALSE(CheckTarget((dir_ / "no-such-dir" / "a.syx").string(), true, io_, where));
+  EXPECT_EQ(Errors(),
+            "velmorax: File exists; use --force to replace it: " + (dir_ / "old.syx").string() + "\n" +
+                "velmorax: The target is a directory: " + dir_.string() + "\n" +
+                "velmorax: COPY TARGET: File not Found.\n");
+}
+
+}  // namespace
+}  // namespace vmx::cli

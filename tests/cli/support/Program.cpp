@@ -1,0 +1,189 @@
+#include "tests/cli/support/Program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vmx::test {
+
+const char* ProgramPath() {
+#ifdef VMX_EXECUTABLE
+  return VMX_EXECUTABLE;
+#else
+  return "";
+#endif
+}
+
+Running::Running(Running&& other) noexcept : pid_(other.pid_), outFd_(other.outFd_), errFd_(other.errFd_) {
+  other.pid_ = -1;
+  other.outFd_ = other.errFd_ = -1;
+}
+
+Running::~Running() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (outFd_ >= 0) ::close(outFd_);
+  if (errFd_ >= 0) ::close(errFd_);
+}
+
+void Running::Signal(int signal) const { ::kill(pid_, signal); }
+
+Outcome Running::Wait(std::chrono::seconds limit) {
+  Outcome o;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string* sinks[2] = {&o.out, &o.err};
+  int* fds[2] = {&outFd_, &errFd_};
+  while (outFd_ >= 0 || errFd_ >= 0) {
+    pollfd p[2];
+    int n = 0;
+    int which[2];
+    for (int i = 0; i < 2; ++i)
+      if (*fds[i] >= 0) {
+        p[n] = {*fds[i], POLLIN, 0};
+        which[n++] = i;
+      }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid_, SIGKILL);
+      o.err += "\n[test: the program did not end in time and was killed]";
+      break;
+    }
+    if (::poll(p, n, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0 && errno != EINTR) break;
+    for (int k = 0; k < n; ++k) {
+      if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t got = ::read(p[k].fd, buf, sizeof buf);
+      if (got > 0) {
+        sinks[which[k]]->append(buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(*fds[which[k]]);
+        *fds[which[k]] = -1;
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  return o;
+}
+
+Sandbox::Sandbox() {
+  std::string templ = (std::filesystem::temp_directory_path() / "velmorax-cli-XXXXXX").string();
+  if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = std::filesystem::canonical(templ);
+  std::filesystem::create_directories(dir_ / "config");
+  SetEnv("VELMORAX_MIDI_API", "none");
+  SetEnv("VELMORAX_MIDI_RATE", "0");
+  SetEnv("VELMORAX_INI", (dir_ / "velmorax.ini").string());
+  SetEnv("HOME", dir_.string());
+  SetEnv("XDG_CONFIG_HOME", (dir_ / "config").string());
+  SetEnv("XDG_STATE_HOME", (dir_ / "state").string());
+  SetEnv("LANG", "C.UTF-8");
+  SetEnv("LC_ALL", std::nullopt);
+  SetEnv("LC_MESSAGES", std::nullopt);
+  SetEnv("LANGUAGE", std::nullopt);
+  SetEnv("TERM", "dumb");
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+Running Sandbox::Start(const std::vector<std::string>& args) {
+  // The parent's environment (sanitizer options, PATH) with the sandbox's on top.
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq) env[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+  }
+  for (const auto& [name, value] : env_) {
+    if (value) env[name] = *value;
+    else env.erase(name);
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argStrings = {ProgramPath()};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+  // The child starts with default signal handling and nothing blocked,
+  // whatever the test runner set up.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(rc));
+  }
+  return Running(pid, out[0], err[0]);
+}
+
+Outcome Sandbox::Run(const std::vector<std::string>& args, std::chrono::seconds limit) {
+  return Start(args).Wait(limit);
+}
+
+void Sandbox::Write(const std::string& name, const std::string& text) const {
+  std::ofstream(dir_ / name, std::ios::binary) << text;
+}
+
+void Sandbox::Write(const std::string& name, const Bytes& bytes) const {
+  std::ofstream f(dir_ / name, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Sandbox::Read(const std::string& name) const {
+  std::ifstream f(dir_ / name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Sandbox::Files() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace vmx::test

@@ -1,0 +1,78 @@
+// Runs the velmorax executable as a user would from a terminal: a child
+// process with its own arguments and environment, standard output and error
+// captured, the exit code or signal returned. Each Sandbox is a fresh
+// directory that serves as home, configuration and working directory, with
+// the system's MIDI switched off and the built-in devices unpaced.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vmx::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Outcome {
+  int exitCode = -1;  // -1 when it ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// A child started and not yet waited for.
+class Running {
+ public:
+  Running(pid_t pid, int outFd, int errFd) : pid_(pid), outFd_(outFd), errFd_(errFd) {}
+  Running(Running&& other) noexcept;
+  ~Running();
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  void Signal(int signal) const;
+  // Reads both streams to their end and waits; kills the child when it has
+  // not ended within the limit (a hung program fails the test, not the suite).
+  Outcome Wait(std::chrono::seconds limit = std::chrono::seconds(60));
+
+ private:
+  pid_t pid_;
+  int outFd_, errFd_;
+};
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+
+  // Environment for the next runs: a value, or nothing to remove the variable.
+  void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
+
+  Outcome Run(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(60));
+  Running Start(const std::vector<std::string>& args);
+
+  void Write(const std::string& name, const std::string& text) const;
+  void Write(const std::string& name, const Bytes& bytes) const;
+  Bytes Read(const std::string& name) const;
+  // The names in the sandbox's directory, sorted.
+  std::vector<std::string> Files() const;
+
+ private:
+  std::filesystem::path dir_;
+  std::map<std::string, std::optional<std::string>> env_;
+};
+
+// The executable under test.
+const char* ProgramPath();
+
+}  // namespace vmx::test
