@@ -221,22 +221,24 @@ TEST_F(RequestFileTest, DefinitionLineSearch) {
       "All voices;F0 01 F7;\n"
       "All;F0 02 F7;\n"
       "[E]\n"
-      "Only in E;F0 03 F7;\n";
+      "Only in E;F0 03 F7;\n" +
+      Repeat("ラ", 45) + ";F0 04 F7;\n";
   struct Case {
     const char* what;
     const char* device;
-    const char* kind;
+    std::string kind;
     std::vector<int> bytes;
     WORD status;
   } cases[] = {
       {"a label that begins an earlier one builds the earlier one", "D", "All", {0xF0, 0x01, 0xF7}, 1},
       {"the search runs past the device's section", "D", "Only in E", {0xF0, 0x03, 0xF7}, 1},
+      {"a label listed cut at 39 characters builds its line", "E", Repeat("ラ", 39), {0xF0, 0x04, 0xF7}, 1},
       {"a label not below the device line: 8", "E", "All", {}, 8},
       {"a device not in the file: 8", "Z", "All", {}, 8},
   };
   CRequestFile& f = Load(file);
   for (const auto& c : cases) {
-    const BYTE* r = f.Assemble(c.device, c.kind, 0);
+    const BYTE* r = f.Assemble(c.device, c.kind.c_str(), 0);
     EXPECT_EQ(f.m_status.record.id, c.status) << c.what;
     EXPECT_EQ(Bytes(r, r ? f.GetRequestLength() : 0), c.bytes) << c.what;
   }
