@@ -1,0 +1,30 @@
+#include "framework/win/FileDialog.h"
+
+#include <filesystem>
+
+CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
+                         const char* filter, CWnd*) {
+  m_request.open = openFileDialog != FALSE;
+  m_request.defaultExt = defExt ? defExt : "";
+  m_request.initialName = fileName ? fileName : "";
+  m_request.flags = flags;
+  m_request.filter = filter ? filter : "";
+}
+
+int CFileDialog::DoModal() {
+  auto chosen = vmx::Services().FileDialog(m_request);
+  if (!chosen || chosen->empty()) return IDCANCEL;
+  std::string path = *chosen;
+  const std::string& ext = m_request.defaultExt;
+  const auto name = std::filesystem::path(path).filename().string();
+  if (!ext.empty() && name.find('.') == std::string::npos) {
+    // A name given without an extension gets the default one; an existing
+    // file chosen to be read keeps its own name.
+    std::error_code ec;
+    const std::string withExt = path + "." + ext;
+    if (!m_request.open || (!std::filesystem::exists(path, ec) && std::filesystem::exists(withExt, ec)))
+      path = withExt;
+  }
+  m_path = path;
+  return IDOK;
+}

@@ -1,0 +1,25 @@
+// Open and save dialogs with the old filter string, shown through the
+// user-facing services (platform/UserServices.h) so tests can answer them.
+#pragma once
+
+#include <string>
+
+#include "framework/win/Wnd.h"
+#include "platform/UserServices.h"
+
+class CFileDialog {
+ public:
+  // filter: "desc|pattern|desc|pattern||"; flags: OFN_HIDEREADONLY, OFN_OVERWRITEPROMPT.
+  CFileDialog(BOOL openFileDialog, const char* defExt = nullptr, const char* fileName = nullptr,
+              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
+              CWnd* parent = nullptr);
+  // IDOK with a path chosen, else IDCANCEL.
+  int DoModal();
+  // The full path chosen.
+  std::string GetPathName() const { return m_path; }
+
+  vmx::FileDialogRequest m_request;
+
+ private:
+  std::string m_path;
+};

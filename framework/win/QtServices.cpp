@@ -1,0 +1,117 @@
+#include "framework/win/QtServices.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "framework/win/Bridge.h"
+#include "framework/win/WinApp.h"
+
+namespace vmx::win {
+
+namespace {
+
+// The program's window a box or dialog belongs to: the modal one open, else
+// the one active last; before the first window, none.
+QWidget* Owner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (QWidget* last = LastActiveWindow(); last && last->isVisible()) return last;
+  if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd && W(main->m_hWnd)->isVisible()) return W(main->m_hWnd);
+  return nullptr;
+}
+
+QString Title() { return QString::fromStdString(AfxGetApp() ? AfxGetApp()->GetTitle() : std::string("Velmorax")); }
+
+}  // namespace
+
+void QtServices::Beep(UINT type) {
+  // The desktop's sound theme when its player is there, the bell otherwise.
+  static const QString player = QStandardPaths::findExecutable("canberra-gtk-play");
+  const char* event = type == MB_ICONEXCLAMATION ? "dialog-warning"
+                      : type == MB_ICONASTERISK  ? "dialog-information"
+                      : type == MB_ICONHAND      ? "dialog-error"
+                      : type == MB_ICONQUESTION  ? "dialog-question"
+                                                 : "bell";
+  if (!player.isEmpty() && QProcess::startDetached(player, {"-i", event})) return;
+  QApplication::beep();
+}
+
+int QtServices::MessageBox(const std::string& text, UINT type) {
+  const UINT icon = type & 0xF0;
+  const QMessageBox::Icon qtIcon = icon == MB_ICONEXCLAMATION ? QMessageBox::Warning
+                                   : icon == MB_ICONASTERISK  ? QMessageBox::Information
+                                   : icon == MB_ICONHAND      ? QMessageBox::Critical
+                                   : icon == MB_ICONQUESTION  ? QMessageBox::Question
+                                                              : QMessageBox::NoIcon;
+  QMessageBox box(qtIcon, Title(), QString::fromStdString(text), QMessageBox::Ok, Owner());
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  return IDOK;
+}
+
+std::vector<std::string> NameFilters(const std::string& filter) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = filter.find('|', start)) != std::string::npos; start = bar + 1)
+    pieces.push_back(filter.substr(start, bar - start));
+  if (start < filter.size()) pieces.push_back(filter.substr(start));
+  std::vector<std::string> filters;
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    const std::string& desc = pieces[i];
+    if (desc.empty()) break;  // the "||" at the end
+    std::string patterns;
+    std::size_t from = 0;
+    const std::string& p = pieces[i + 1];
+    for (std::size_t semi; from <= p.size(); from = semi + 1) {
+      semi = p.find(';', from);
+      if (semi == std::string::npos) semi = p.size();
+      std::string one = p.substr(from, semi - from);
+      if (one == "*.*") one = "*";
+      if (!one.empty()) patterns += (patterns.empty() ? "" : " ") + one;
+    }
+    const std::string tail = "(" + patterns + ")";
+    const bool shown = desc.size() >= tail.size() && desc.compare(desc.size() - tail.size(), tail.size(), tail) == 0;
+    filters.push_back(shown ? desc : desc + " " + tail);
+  }
+  return filters;
+}
+
+std::optional<std::string> QtServices::FileDialog(const FileDialogRequest& request) {
+  QFileDialog dialog(Owner());
+  // Qt's own dialog: it honours the default extension and the overwrite
+  // prompt the same way on every desktop.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  QStringList filters;
+  for (const auto& f : NameFilters(request.filter)) filters << QString::fromStdString(f);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!request.open && !request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+  if (!request.open && !(request.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setDirectory(QDir::currentPath());
+  if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+void QtServices::SetWaitCursor(bool on) {
+  if (on) {
+    if (m_waitDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (m_waitDepth > 0 && --m_waitDepth == 0) {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+bool QtServices::ShowHelp(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+}  // namespace vmx::win

@@ -1,0 +1,167 @@
+#include "framework/win/TestSeams.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <cstdlib>
+#include <memory>
+
+#include "framework/win/App_p.h"
+#include "framework/win/Bridge.h"
+#include "framework/win/Controls.h"
+#include "framework/win/Controls_p.h"
+
+namespace vmx::win {
+
+namespace {
+QWidget* Control(CWnd& parent, int id) {
+  CWnd* item = parent.GetDlgItem(id);
+  return item && item->m_hWnd ? W(item->m_hWnd) : nullptr;
+}
+}  // namespace
+
+void EnsureApplication(void (*install)()) {
+  static int argc = 1;
+  static char name[] = "velmorax-test";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app;
+  if (!QCoreApplication::instance()) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    app = std::make_unique<QApplication>(argc, argv);
+    SetupApplication();
+  }
+  if (install) install();
+}
+
+void ProcessEvents() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+void Click(CWnd& parent, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(Control(parent, id));
+  if (button && button->isEnabled() && !button->isHidden()) button->click();
+}
+
+void PressKey(CWnd& window, int vk) {
+  if (!window.m_hWnd) return;
+  QWidget* top = W(window.m_hWnd)->window();
+  QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+  const int key = vk == VK_RETURN ? Qt::Key_Return : vk == VK_ESCAPE ? Qt::Key_Escape
+                  : vk == VK_TAB  ? Qt::Key_Tab    : vk == VK_SPACE  ? Qt::Key_Space : 0;
+  const QString text = vk == VK_SPACE ? " " : vk == VK_RETURN ? "\r" : vk == VK_ESCAPE ? "\x1b" : "\t";
+  QPointer<QWidget> guard(target);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  if (!guard) return;
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(guard, &release);
+}
+
+void SelectItem(CWnd& parent, int id, int index) {
+  QWidget* w = Control(parent, id);
+  if (auto* list = qobject_cast<QListWidget*>(w)) {
+    list->setCurrentRow(index);
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+}
+
+void DoubleClickItem(CWnd& parent, int id, int index) {
+  auto* list = qobject_cast<QListWidget*>(Control(parent, id));
+  if (!list || !list->item(index)) return;
+  list->setCurrentRow(index);
+  emit list->itemDoubleClicked(list->item(index));
+}
+
+void TypeText(CWnd& parent, int id, const std::string& text) {
+  auto* edit = qobject_cast<QLineEdit*>(Control(parent, id));
+  if (!edit || !edit->isEnabled()) return;
+  edit->setFocus(Qt::OtherFocusReason);
+  edit->selectAll();
+  edit->insert(QString::fromStdString(text));
+}
+
+void ScrollBar(CScrollBar& bar, UINT code, int pos) {
+  auto* b = bar.m_hWnd ? dynamic_cast<ScrollBarWidget*>(W(bar.m_hWnd)) : nullptr;
+  if (!b || !b->isEnabled()) return;
+  switch (code) {
+    case SB_LINEUP: b->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case SB_LINEDOWN: b->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case SB_PAGEUP: b->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case SB_PAGEDOWN: b->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case SB_TOP: b->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case SB_BOTTOM: b->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    case SB_THUMBPOSITION:
+      b->setSliderDown(true);
+      b->setSliderPosition(pos);
+      b->setSliderDown(false);
+      b->ReleaseThumb();
+      break;
+    default: b->Send(code, pos); return;
+  }
+  b->Send(SB_ENDSCROLL, 0);
+}
+
+void Scroll(CWnd& parent, int id, UINT code, int pos) {
+  if (auto* bar = dynamic_cast<CScrollBar*>(parent.GetDlgItem(id))) ScrollBar(*bar, code, pos);
+}
+
+void CloseWindow(CWnd& window) {
+  if (window.m_hWnd) W(window.m_hWnd)->window()->close();
+}
+
+void DragWindow(CWnd& window, int x, int y) {
+  if (!window.m_hWnd) return;
+  W(window.m_hWnd)->window()->move(x, y);
+  ProcessEvents();
+}
+
+void FireTimer(CWnd& window, UINT id) {
+  Msg m;
+  m.message = WM_TIMER;
+  m.code = id;
+  window.Dispatch(m);
+}
+
+UINT TimerInterval(const CWnd& window, UINT id) {
+  if (!window.m_hWnd) return 0;
+  TimerHost* host = TimerHost::Of(W(window.m_hWnd), false);
+  return host ? host->Interval(id) : 0;
+}
+
+ScopedManualTimers::ScopedManualTimers() : m_previous(g_manualTimers) { g_manualTimers = true; }
+ScopedManualTimers::~ScopedManualTimers() { g_manualTimers = m_previous; }
+
+int FocusedControlId(const CWnd& window) {
+  if (!window.m_hWnd) return 0;
+  QWidget* focus = W(window.m_hWnd)->window()->focusWidget();
+  return focus ? ControlId(focus) : 0;
+}
+
+int OpenWindowCount() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (dynamic_cast<WindowWidget*>(w) && Bound(w) && w->isVisible()) ++n;
+  return n;
+}
+
+bool SaveScreenshot(const CWnd& window, const std::string& path) {
+  if (!window.m_hWnd) return false;
+  return W(window.m_hWnd)->window()->grab().save(QString::fromStdString(path), "PNG");
+}
+
+COLORREF PixelAt(const CWnd& window, int x, int y) {
+  if (!window.m_hWnd) return 0;
+  const QImage image = W(window.m_hWnd)->window()->grab().toImage();
+  const qreal dpr = image.devicePixelRatio();
+  return FromQColor(image.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr)));
+}
+
+}  // namespace vmx::win

@@ -1,0 +1,149 @@
+#include "framework/win/WinApp.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QStyleFactory>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "framework/win/App_p.h"
+#include "framework/win/DialogTemplate.h"
+#include "framework/win/FrameWnd.h"
+#include "framework/win/QtServices.h"
+#include "platform/Profile.h"
+#include "platform/UserServices.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+COLORREF g_dialogBk = RGB(192, 192, 192);
+COLORREF g_dialogText = RGB(0, 0, 0);
+bool g_quitPosted = false;
+int g_quitCode = 0;
+
+std::filesystem::path ExecutablePath() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path("velmorax") : path;
+}
+}  // namespace
+
+CWinApp::CWinApp(const char* appName) {
+  if (appName) m_pszAppName = appName;
+  g_app = this;
+  const auto exe = ExecutablePath();
+  m_pszExeName = exe.stem().string();
+  // The help page is installed beside the program's other data:
+  // <prefix>/bin/velmorax and <prefix>/share/velmorax/help/index.html.
+  m_pszHelpFilePath =
+      (exe.parent_path() / ".." / "share" / m_pszExeName / "help" / "index.html").lexically_normal().string();
+}
+
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+int CWinApp::Run() {
+  if (!g_quitPosted && QCoreApplication::instance()) QCoreApplication::exec();
+  return ExitInstance();
+}
+
+void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
+  g_dialogBk = background;
+  g_dialogText = text;
+}
+
+std::string CWinApp::GetProfilePath() const { return vmx::SettingsFilePath(); }
+
+int CWinApp::GetProfileInt(const char* section, const char* key, int def) const {
+  return GetPrivateProfileInt(section, key, def, GetProfilePath().c_str());
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* key, int value) const {
+  return WritePrivateProfileString(section, key, std::to_string(value).c_str(), GetProfilePath().c_str());
+}
+
+BOOL CWinApp::WinHelp(DWORD, UINT command) {
+  if (command != HELP_INDEX && command != HELP_CONTEXT) return FALSE;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(m_pszHelpFilePath, ec) && vmx::Services().ShowHelp(m_pszHelpFilePath))
+    return TRUE;
+  vmx::Services().Beep(MB_ICONEXCLAMATION);
+  vmx::Services().MessageBox("ヘルプを表示できません。\n" + m_pszHelpFilePath, MB_ICONEXCLAMATION);
+  return FALSE;
+}
+
+HICON CWinApp::LoadIcon(int id) const { return AfxLoadIcon(std::to_string(id).c_str()); }
+HICON CWinApp::LoadIcon(const char* name) const { return AfxLoadIcon(name); }
+
+std::string CWinApp::GetTitle() const {
+  if (!m_pszAppName.empty()) return m_pszAppName;
+  const std::string title = vmx::LoadResString(AFX_IDS_APP_TITLE);
+  return title.empty() ? m_pszExeName : title;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+COLORREF AfxDialogBkColor() { return g_dialogBk; }
+COLORREF AfxDialogTextColor() { return g_dialogText; }
+
+void PostQuitMessage(int code) {
+  g_quitPosted = true;
+  g_quitCode = code;
+  if (QCoreApplication::instance()) QCoreApplication::exit(code);
+}
+
+namespace vmx::win {
+
+bool QuitPosted() { return g_quitPosted; }
+int QuitCode() { return g_quitCode; }
+void ResetQuit() { g_quitPosted = false, g_quitCode = 0; }
+
+std::string PreferredPlatform(const char* qpaPlatform, const char* waylandDisplay, const char* sessionType,
+                              const char* display) {
+  const auto set = [](const char* s) { return s && *s; };
+  if (set(qpaPlatform) || !set(display)) return {};
+  const bool wayland = set(waylandDisplay) || (set(sessionType) && std::string(sessionType) == "wayland");
+  // Wayland lets no program place its own windows, and the panel reopens
+  // where it was left; X11 through XWayland does, Wayland stays the fallback.
+  return wayland ? "xcb;wayland" : std::string();
+}
+
+void SetupApplication() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  app->setQuitOnLastWindowClosed(false);
+  // Dialogs are laid out in fixed pixels: one style everywhere keeps them fitting.
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) app->setStyle(fusion);
+  QFont font("IPAPGothic");
+  font.setPointSize(10);
+  app->setFont(font);
+  // The program speaks Japanese; so do Qt's own dialogs and buttons.
+  auto* translator = new QTranslator(app);
+  if (translator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app->installTranslator(translator);
+  else
+    delete translator;
+}
+
+}  // namespace vmx::win
+
+int AfxWinMain(int argc, char** argv) {
+  const std::string platform = vmx::win::PreferredPlatform(std::getenv("QT_QPA_PLATFORM"),
+                                                           std::getenv("WAYLAND_DISPLAY"),
+                                                           std::getenv("XDG_SESSION_TYPE"), std::getenv("DISPLAY"));
+  if (!platform.empty()) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  QApplication qapp(argc, argv);
+  vmx::win::SetupApplication();
+  vmx::win::QtServices services;
+  vmx::UserServices* previous = vmx::InstallServices(&services);
+
+  int code = 1;
+  if (CWinApp* app = AfxGetApp()) code = app->InitInstance() ? app->Run() : app->ExitInstance();
+  vmx::InstallServices(previous);
+  return code;
+}

@@ -1,0 +1,68 @@
+// The application object: the one instance of a CWinApp subclass, started by
+// AfxWinMain, with the settings file and the help page.
+#pragma once
+
+#include <string>
+
+#include "framework/win/Wnd.h"
+
+class CWinApp {
+ public:
+  // Without a name the title comes from string resource AFX_IDS_APP_TITLE.
+  explicit CWinApp(const char* appName = nullptr);
+  virtual ~CWinApp();
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  virtual BOOL InitInstance() { return TRUE; }
+  // The program's exit code.
+  virtual int ExitInstance() { return 0; }
+  // The message loop; returns ExitInstance's code.
+  virtual int Run();
+
+  // Background and text colour of every dialog from now on.
+  void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));
+
+  // The settings file (platform/Profile.h).
+  int GetProfileInt(const char* section, const char* key, int def) const;
+  BOOL WriteProfileInt(const char* section, const char* key, int value) const;
+  std::string GetProfilePath() const;
+
+  // HELP_INDEX (and HELP_CONTEXT) open the help page with the desktop's
+  // handler; a page that is missing or cannot be shown is reported.
+  BOOL WinHelp(DWORD data, UINT command = HELP_CONTEXT);
+
+  HICON LoadIcon(int id) const;
+  HICON LoadIcon(const char* name) const;
+
+  std::string GetTitle() const;
+
+  CWnd* m_pMainWnd = nullptr;
+  std::string m_pszAppName;       // the title; empty: string resource
+  std::string m_pszExeName;       // "velmorax"
+  std::string m_pszHelpFilePath;  // <exe dir>/../share/<exe name>/help/index.html
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+COLORREF AfxDialogBkColor();
+COLORREF AfxDialogTextColor();
+
+// Ends the message loop with code once the current handler returns.
+void PostQuitMessage(int code);
+
+// Starts the window system and runs the application object: InitInstance,
+// the message loop, ExitInstance. Returns the exit code.
+int AfxWinMain(int argc, char** argv);
+
+namespace vmx::win {
+// Whether PostQuitMessage has been called since the last reset, and its code.
+bool QuitPosted();
+int QuitCode();
+void ResetQuit();
+// The platform plugin to ask for: under a Wayland session X11 first (through
+// XWayland) when a display is there, so windows are placed where the program
+// puts them; an explicit choice (QT_QPA_PLATFORM) is left alone. Empty: Qt's own.
+std::string PreferredPlatform(const char* qpaPlatform, const char* waylandDisplay, const char* sessionType,
+                              const char* display);
+}  // namespace vmx::win

@@ -1,0 +1,183 @@
+#include "platform/Profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+namespace vmx {
+
+std::string SettingsFilePath() {
+  if (const char* ini = std::getenv("VELMORAX_INI"); ini && *ini) return ini;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.config";
+  }
+  if (base.back() != '/') base += '/';
+  return base + "velmorax/velmorax.ini";
+}
+
+}  // namespace vmx
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// "[name]" gives name; anything else gives nothing.
+bool SectionName(std::string_view line, std::string_view& name) {
+  line = Trim(line);
+  if (line.size() < 2 || line.front() != '[') return false;
+  const auto close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  name = Trim(line.substr(1, close - 1));
+  return true;
+}
+
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+  const auto t = Trim(line);
+  if (t.empty() || t.front() == ';' || t.front() == '#') return false;
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(line.substr(0, eq));
+  value = Trim(line.substr(eq + 1));
+  return true;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return !in.bad();
+}
+
+// Line index range [begin, end) of the first section with this name, begin
+// being the header; end == begin when there is none.
+std::pair<std::size_t, std::size_t> FindSection(const std::vector<std::string>& lines, std::string_view section) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view name;
+    if (!SectionName(lines[i], name) || !SameName(name, section)) continue;
+    std::size_t end = i + 1;
+    std::string_view next;
+    while (end < lines.size() && !SectionName(lines[end], next)) ++end;
+    return {i, end};
+  }
+  return {0, 0};
+}
+
+bool MakeParents(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string dir = path.substr(0, slash);
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// The file a write must replace: a settings file kept as a symbolic link (as
+// dotfile managers do) is updated where it points, not replaced by a copy.
+std::string WriteTarget(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  if (!MakeParents(path)) return false;
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  struct stat st {};
+  ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
+  std::vector<std::string> lines;
+  if (!section || !key || !file || !ReadLines(file, lines)) return def;
+  const auto [begin, end] = FindSection(lines, section);
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    std::string_view k, v;
+    if (!KeyValue(lines[i], k, v) || !SameName(k, key)) continue;
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (ec != std::errc() || ptr != v.data() + v.size() || v.empty()) return def;
+    return value;
+  }
+  return def;
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+  if (!section || !key || !value || !file) return FALSE;
+  const std::string path = WriteTarget(file);
+  std::vector<std::string> lines;
+  ReadLines(path, lines);  // a missing file starts empty
+  const std::string entry = std::string(key) + "=" + value;
+
+  auto [begin, end] = FindSection(lines, section);
+  if (begin == end) {
+    if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(entry);
+  } else {
+    bool replaced = false;
+    for (std::size_t i = begin + 1; i < end && !replaced; ++i) {
+      std::string_view k, v;
+      if (KeyValue(lines[i], k, v) && SameName(k, key)) {
+        lines[i] = entry;
+        replaced = true;
+      }
+    }
+    if (!replaced) {
+      std::size_t at = end;
+      while (at > begin + 1 && Trim(lines[at - 1]).empty()) --at;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    }
+  }
+  std::ostringstream text;
+  for (const auto& line : lines) text << line << '\n';
+  return ReplaceFile(path, text.str()) ? TRUE : FALSE;
+}
