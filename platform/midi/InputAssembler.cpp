@@ -137,7 +137,9 @@ void InputAssembler::Disconnect() {
   std::lock_guard lock(mutex_);
   disconnected_ = true;
   running_ = false;
+  Deliver();  // what arrived before the port went is the program's
   ClearStaging();
+  if (!headers_.empty() && headers_.front()->dwBytesRecorded > 0) HandBack(headers_.front());
 }
 
 bool InputAssembler::IsRunning() const {
@@ -148,6 +150,15 @@ bool InputAssembler::IsRunning() const {
 std::size_t InputAssembler::StagedBytes() const {
   std::lock_guard lock(mutex_);
   return stagedBytes_;
+}
+
+}  // namespace vmx::midi
+
+namespace vmx::midi {
+
+std::size_t InputAssembler::QueuedHeaders() const {
+  std::lock_guard lock(mutex_);
+  return headers_.size();
 }
 
 }  // namespace vmx::midi

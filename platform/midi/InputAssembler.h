@@ -49,12 +49,14 @@ class InputAssembler : public InputConnection {
   MMRESULT Reset() override;
   std::uint64_t LostBytes() const override;
 
-  // A backend whose port has gone calls this: queued headers stay until Reset,
-  // and AddBuffer/Start then return MIDIERR_DISCONNECTED.
+  // A backend whose port has gone calls this: a partly filled header is handed
+  // back, empty ones stay until Reset, and AddBuffer/Start then return
+  // MIDIERR_DISCONNECTED.
   void Disconnect();
   bool IsRunning() const;
   // Bytes waiting in the staging buffer (for tests and diagnostics).
   std::size_t StagedBytes() const;
+  std::size_t QueuedHeaders() const;
 
  private:
   struct Message {

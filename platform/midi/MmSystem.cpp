@@ -1,0 +1,354 @@
+#include "platform/midi/MmSystem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "platform/Text.h"
+#include "platform/midi/BuiltinDevices.h"
+#include "platform/midi/Driver.h"
+#include "platform/midi/MidiTesting.h"
+#include "platform/midi/SystemDriver.h"
+
+namespace vmx::midi {
+namespace {
+
+struct Backends {
+  std::mutex mutex;
+  bool chosen = false;
+  std::unique_ptr<Driver> system;
+  std::unique_ptr<Driver> builtin;
+  std::map<WORD, std::shared_ptr<OutputConnection>> outs;
+  std::map<WORD, std::shared_ptr<InputConnection>> ins;
+  WORD lastHandle = 0;
+
+  void ChooseLocked() {
+    if (chosen) return;
+    chosen = true;
+    system = CreateSystemDriver();
+    const char* b = std::getenv("VELMORAX_BUILTIN_MIDI");
+    if (!(b && std::string_view(b) == "0")) builtin = CreateBuiltinDriver();
+  }
+
+  // The backend and its port index for a device number: the system's ports first.
+  Driver* Locate(UINT device, bool output, std::size_t& index) {
+    for (Driver* d : {system.get(), builtin.get()}) {
+      if (!d) continue;
+      const std::size_t n = output ? d->OutputNames().size() : d->InputNames().size();
+      if (device < n) {
+        index = device;
+        return d;
+      }
+      device -= static_cast<UINT>(n);
+    }
+    return nullptr;
+  }
+
+  UINT Count(bool output) {
+    std::size_t n = 0;
+    for (Driver* d : {system.get(), builtin.get()})
+      if (d) n += output ? d->OutputNames().size() : d->InputNames().size();
+    return static_cast<UINT>(n);
+  }
+
+  WORD NewHandleLocked() {
+    for (;;) {
+      ++lastHandle;
+      if (lastHandle != 0 && !outs.count(lastHandle) && !ins.count(lastHandle)) return lastHandle;
+    }
+  }
+};
+
+Backends& B() {
+  // Never destroyed: ports left open at exit must not be torn down while
+  // other static objects their threads use are already gone.
+  static Backends* b = new Backends;
+  return *b;
+}
+
+// Connections are closed outside the lock: closing joins driver threads.
+void CloseAllAndForget(std::unique_ptr<Driver>* replacement) {
+  std::map<WORD, std::shared_ptr<OutputConnection>> outs;
+  std::map<WORD, std::shared_ptr<InputConnection>> ins;
+  std::unique_ptr<Driver> oldSystem, oldBuiltin;
+  {
+    Backends& b = B();
+    std::lock_guard lock(b.mutex);
+    outs.swap(b.outs);
+    ins.swap(b.ins);
+    oldSystem = std::move(b.system);
+    oldBuiltin = std::move(b.builtin);
+    b.chosen = false;
+    if (replacement) {
+      b.ChooseLocked();
+      b.system = std::move(*replacement);
+    }
+  }
+  outs.clear();
+  ins.clear();
+}
+
+std::shared_ptr<OutputConnection> Out(HMIDIOUT h) {
+  Backends& b = B();
+  std::lock_guard lock(b.mutex);
+  auto it = b.outs.find(h);
+  return it == b.outs.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<InputConnection> In(HMIDIIN h) {
+  Backends& b = B();
+  std::lock_guard lock(b.mutex);
+  auto it = b.ins.find(h);
+  return it == b.ins.end() ? nullptr : it->second;
+}
+
+bool ValidHeader(const MIDIHDR* header, UINT size) { return header && size == sizeof(MIDIHDR); }
+
+template <typename Conn>
+MMRESULT Prepare(Conn* conn, MIDIHDR* header, UINT size) {
+  if (!conn) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(header, size) || !header->lpData || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
+  if (header->dwFlags.load(std::memory_order_acquire) & MHDR_PREPARED) return MMSYSERR_NOERROR;
+  if (MMRESULT r = conn->Prepare(header)) return r;
+  header->dwFlags.fetch_or(MHDR_PREPARED, std::memory_order_acq_rel);
+  return MMSYSERR_NOERROR;
+}
+
+template <typename Conn>
+MMRESULT Unprepare(Conn* conn, MIDIHDR* header, UINT size) {
+  if (!conn) return MMSYSERR_INVALHANDLE;
+  if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
+  const DWORD flags = header->dwFlags.load(std::memory_order_acquire);
+  if (flags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->dwFlags.fetch_and(~MHDR_PREPARED, std::memory_order_acq_rel);
+  return MMSYSERR_NOERROR;
+}
+
+// Hands a prepared header to the driver through queue(header).
+template <typename Queue>
+MMRESULT Queue_(MIDIHDR* header, UINT size, Queue queue) {
+  if (!ValidHeader(header, size)) return MMSYSERR_INVALPARAM;
+  const DWORD flags = header->dwFlags.load(std::memory_order_acquire);
+  if (!(flags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+  if (flags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->dwBytesRecorded = 0;
+  header->dwFlags.store((flags & ~(MHDR_DONE | MHDR_FAILED)) | MHDR_INQUEUE, std::memory_order_release);
+  const MMRESULT r = queue(header);
+  if (r) header->dwFlags.store(flags & ~MHDR_INQUEUE, std::memory_order_release);
+  return r;
+}
+
+template <typename Caps>
+MMRESULT GetCaps(UINT device, Caps* caps, UINT size, bool output) {
+  if (!caps || size < sizeof(Caps)) return MMSYSERR_INVALPARAM;
+  std::string name;
+  {
+    Backends& b = B();
+    std::lock_guard lock(b.mutex);
+    b.ChooseLocked();
+    std::size_t index = 0;
+    Driver* d = b.Locate(device, output, index);
+    if (!d) return MMSYSERR_BADDEVICEID;
+    if (MMRESULT r = output ? d->OutputCaps(index, name) : d->InputCaps(index, name)) return r;
+  }
+  *caps = Caps{};
+  caps->vDriverVersion = 0x0100;
+  const std::string_view cut = vmx::Utf8Prefix(name, MAXPNAMELEN - 1);
+  std::memcpy(caps->szPname, cut.data(), cut.size());
+  caps->szPname[cut.size()] = '\0';
+  return MMSYSERR_NOERROR;
+}
+
+// Our own words, one per code the functions and drivers return.
+const char* ErrorText(MMRESULT r) {
+  switch (r) {
+    case MMSYSERR_NOERROR: return "エラーはありません。";
+    case MMSYSERR_ERROR: return "MIDIデバイスで原因不明のエラーが発生しました。";
+    case MMSYSERR_BADDEVICEID: return "指定されたMIDIデバイス番号は存在しません。";
+    case MMSYSERR_NOTENABLED: return "MIDIドライバーが有効になっていません。";
+    case MMSYSERR_ALLOCATED: return "MIDIデバイスは他のアプリケーションが使用中です。";
+    case MMSYSERR_INVALHANDLE: return "MIDIデバイスのハンドルが無効です。";
+    case MMSYSERR_NODRIVER: return "MIDIデバイスのドライバーが見つかりません。";
+    case MMSYSERR_NOMEM: return "MIDIドライバーのメモリーが足りません。";
+    case MMSYSERR_NOTSUPPORTED: return "MIDIデバイスはこの機能に対応していません。";
+    case MMSYSERR_BADERRNUM: return "不明なエラー番号です。";
+    case MMSYSERR_INVALFLAG: return "無効なフラグが指定されました。";
+    case MMSYSERR_INVALPARAM: return "MIDI関数に無効な引数が渡されました。";
+    case MIDIERR_UNPREPARED: return "MIDIヘッダーが準備されていません。";
+    case MIDIERR_STILLPLAYING: return "MIDIデバイスはまだバッファーを使用中です。";
+    case MIDIERR_NOTREADY: return "MIDIデバイスの準備ができていません。";
+    case MIDIERR_BADOPENMODE: return "このオープンモードでは実行できない操作です。";
+    case MIDIERR_DISCONNECTED: return "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void ResetMidiSystem() { CloseAllAndForget(nullptr); }
+
+void InstallSystemDriver(std::unique_ptr<Driver> d) { CloseAllAndForget(&d); }
+
+}  // namespace vmx::midi
+
+using vmx::midi::B;
+
+UINT midiOutGetNumDevs() {
+  auto& b = B();
+  std::lock_guard lock(b.mutex);
+  b.ChooseLocked();
+  return b.Count(true);
+}
+
+UINT midiInGetNumDevs() {
+  auto& b = B();
+  std::lock_guard lock(b.mutex);
+  b.ChooseLocked();
+  return b.Count(false);
+}
+
+MMRESULT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size) {
+  const MMRESULT r = vmx::midi::GetCaps(device, caps, size, true);
+  if (r == MMSYSERR_NOERROR) caps->wTechnology = 1;  // a MIDI port
+  return r;
+}
+
+MMRESULT midiInGetDevCaps(UINT device, MIDIINCAPS* caps, UINT size) {
+  return vmx::midi::GetCaps(device, caps, size, false);
+}
+
+MMRESULT midiOutOpen(HMIDIOUT* handle, UINT device, DWORD callback, DWORD instance, DWORD flags) {
+  if (!handle) return MMSYSERR_INVALPARAM;
+  *handle = 0;
+  if (callback || instance || flags) return MMSYSERR_INVALFLAG;
+  auto& b = B();
+  std::lock_guard lock(b.mutex);
+  b.ChooseLocked();
+  std::size_t index = 0;
+  vmx::midi::Driver* d = b.Locate(device, true, index);
+  if (!d) return MMSYSERR_BADDEVICEID;
+  std::unique_ptr<vmx::midi::OutputConnection> conn;
+  if (MMRESULT r = d->OpenOutput(index, conn)) return r;
+  if (!conn) return MMSYSERR_ERROR;
+  const WORD h = b.NewHandleLocked();
+  b.outs.emplace(h, std::move(conn));
+  *handle = h;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutClose(HMIDIOUT handle) {
+  std::shared_ptr<vmx::midi::OutputConnection> conn;
+  {
+    auto& b = B();
+    std::lock_guard lock(b.mutex);
+    auto it = b.outs.find(handle);
+    if (it == b.outs.end()) return MMSYSERR_INVALHANDLE;
+    conn = std::move(it->second);
+    b.outs.erase(it);
+  }
+  return MMSYSERR_NOERROR;  // conn goes here, outside the lock
+}
+
+MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size) {
+  return vmx::midi::Prepare(vmx::midi::Out(handle).get(), header, size);
+}
+
+MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size) {
+  return vmx::midi::Unprepare(vmx::midi::Out(handle).get(), header, size);
+}
+
+MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size) {
+  auto conn = vmx::midi::Out(handle);
+  if (!conn) return MMSYSERR_INVALHANDLE;
+  return vmx::midi::Queue_(header, size, [&](MIDIHDR* h) { return conn->SendLong(h); });
+}
+
+MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
+  auto conn = vmx::midi::Out(handle);
+  if (!conn) return MMSYSERR_INVALHANDLE;
+  return conn->SendShort(message);
+}
+
+MMRESULT midiOutGetErrorText(MMRESULT result, char* text, UINT size) {
+  if (!text || size == 0) return MMSYSERR_INVALPARAM;
+  const char* t = vmx::midi::ErrorText(result);
+  const MMRESULT r = t ? MMSYSERR_NOERROR : MMSYSERR_BADERRNUM;
+  if (!t) t = vmx::midi::ErrorText(MMSYSERR_BADERRNUM);
+  // The longest prefix that fits, never ending inside a character.
+  std::size_t n = std::min<std::size_t>(std::strlen(t), size - 1);
+  while (n > 0 && n < std::strlen(t) && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(text, t, n);
+  text[n] = '\0';
+  return r;
+}
+
+MMRESULT midiInOpen(HMIDIIN* handle, UINT device, DWORD callback, DWORD instance, DWORD flags) {
+  if (!handle) return MMSYSERR_INVALPARAM;
+  *handle = 0;
+  if (callback || instance || flags) return MMSYSERR_INVALFLAG;
+  auto& b = B();
+  std::lock_guard lock(b.mutex);
+  b.ChooseLocked();
+  std::size_t index = 0;
+  vmx::midi::Driver* d = b.Locate(device, false, index);
+  if (!d) return MMSYSERR_BADDEVICEID;
+  std::unique_ptr<vmx::midi::InputConnection> conn;
+  if (MMRESULT r = d->OpenInput(index, conn)) return r;
+  if (!conn) return MMSYSERR_ERROR;
+  const WORD h = b.NewHandleLocked();
+  b.ins.emplace(h, std::move(conn));
+  *handle = h;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiInClose(HMIDIIN handle) {
+  std::shared_ptr<vmx::midi::InputConnection> conn;
+  {
+    auto& b = B();
+    std::lock_guard lock(b.mutex);
+    auto it = b.ins.find(handle);
+    if (it == b.ins.end()) return MMSYSERR_INVALHANDLE;
+    conn = std::move(it->second);
+    b.ins.erase(it);
+  }
+  conn->Reset();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiInPrepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size) {
+  return vmx::midi::Prepare(vmx::midi::In(handle).get(), header, size);
+}
+
+MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size) {
+  return vmx::midi::Unprepare(vmx::midi::In(handle).get(), header, size);
+}
+
+MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT size) {
+  auto conn = vmx::midi::In(handle);
+  if (!conn) return MMSYSERR_INVALHANDLE;
+  return vmx::midi::Queue_(header, size, [&](MIDIHDR* h) { return conn->AddBuffer(h); });
+}
+
+MMRESULT midiInStart(HMIDIIN handle) {
+  auto conn = vmx::midi::In(handle);
+  return conn ? conn->Start() : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT midiInStop(HMIDIIN handle) {
+  auto conn = vmx::midi::In(handle);
+  return conn ? conn->Stop() : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT midiInReset(HMIDIIN handle) {
+  auto conn = vmx::midi::In(handle);
+  return conn ? conn->Reset() : MMSYSERR_INVALHANDLE;
+}
+
+DWORD midiInGetLostBytes(HMIDIIN handle) {
+  auto conn = vmx::midi::In(handle);
+  if (!conn) return 0;
+  const std::uint64_t n = conn->LostBytes();
+  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(n);
+}

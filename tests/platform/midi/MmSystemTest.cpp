@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "tests/platform/midi/support/MidiPorts.h"
+#include "platform/Text.h"
+#include "platform/midi/BuiltinDevices.h"
+#include "platform/midi/MidiTesting.h"
+
+namespace {
+
+using namespace vmx::test;
+using vmx::midi::Driver;
+
+// A system backend that lists ports and opens none.
+class ListedPorts : public Driver {
+ public:
+  ListedPorts(std::vector<std::string> outs, std::vector<std::string> ins) : outs_(std::move(outs)), ins_(std::move(ins)) {}
+  std::vector<std::string> OutputNames() override { return outs_; }
+  std::vector<std::string> InputNames() override { return ins_; }
+  MMRESULT OpenOutput(std::size_t, std::unique_ptr<vmx::midi::OutputConnection>&) override { return MMSYSERR_ALLOCATED; }
+  MMRESULT OpenInput(std::size_t, std::unique_ptr<vmx::midi::InputConnection>&) override { return MMSYSERR_ALLOCATED; }
+
+ private:
+  std::vector<std::string> outs_, ins_;
+};
+
+using MmSystem = MidiTest;
+
+std::vector<std::string> OutNames() {
+  std::vector<std::string> names;
+  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
+    MIDIOUTCAPS caps;
+    EXPECT_EQ(midiOutGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
+    names.push_back(caps.szPname);
+  }
+  return names;
+}
+
+TEST_F(MmSystem, SystemPortsComeFirstThenTheBuiltinDevicesAndNamesAreCutToThirtyOneCharacters) {
+  const std::string longName = "ＵＳＢ ＭＩＤＩ インターフェース ポート１ の とても長い名前";  // over 31 characters
+  vmx::midi::InstallSystemDriver(std::make_unique<ListedPorts>(std::vector<std::string>{"Port A", longName},
+                                                               std::vector<std::string>{"Port In"}));
+  const std::string cut(vmx::Utf8Prefix(longName, 31));
+  EXPECT_EQ(OutNames(), (std::vector<std::string>{"Port A", cut, "Velmorax Loopback", "Velmorax Virtual Synth"}));
+  EXPECT_EQ(vmx::Utf8Length(cut), 31u);
+  EXPECT_EQ(midiInGetNumDevs(), 3u);
+  MIDIINCAPS in;
+  ASSERT_EQ(midiInGetDevCaps(1, &in, sizeof in), MMSYSERR_NOERROR);
+  EXPECT_STREQ(in.szPname, "Velmorax Loopback");
+  EXPECT_EQ(midiInGetDevCaps(3, &in, sizeof in), MMSYSERR_BADDEVICEID);
+
+  HMIDIOUT h = 77;
+  EXPECT_EQ(midiOutOpen(&h, 0, 0, 0, 0), MMSYSERR_ALLOCATED);  // the system's port, by its number
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(midiOutOpen(&h, 2, 0, 0, 0), MMSYSERR_NOERROR);   // the loopback, after the system's ports
+  EXPECT_NE(h, 0);
+  EXPECT_EQ(midiOutClose(h), MMSYSERR_NOERROR);
+}
+
+TEST_F(MmSystem, BuiltinSwitchOffLeavesASystemWithNoMidiAtAll) {
+  ::setenv("VELMORAX_BUILTIN_MIDI", "0", 1);
+  vmx::midi::ResetMidiSystem();
+  EXPECT_EQ(midiOutGetNumDevs(), 0u);
+  EXPECT_EQ(midiInGetNumDevs(), 0u);
+  HMIDIOUT out = 5;
+  EXPECT_EQ(midiOutOpen(&out, 0, 0, 0, 0), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(out, 0);
+  MIDIOUTCAPS caps;
+  EXPECT_EQ(midiOutGetDevCaps(0, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+}
+
+TEST_F(MmSystem, EveryResultCodeHasItsOwnJapaneseTextCutAtACharacterBoundary) {
+  const MMRESULT codes[] = {MMSYSERR_NOERROR,    MMSYSERR_ERROR,      MMSYSERR_BADDEVICEID, MMSYSERR_NOTENABLED,
+                            MMSYSERR_ALLOCATED,  MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER,   MMSYSERR_NOMEM,
+                            MMSYSERR_NOTSUPPORTED, MMSYSERR_BADERRNUM, MMSYSERR_INVALFLAG,  MMSYSERR_INVALPARAM,
+                            MIDIERR_UNPREPARED,  MIDIERR_STILLPLAYING, MIDIERR_NOTREADY,    MIDIERR_BADOPENMODE,
+                            MIDIERR_DISCONNECTED};
+  std::set<std::string> texts;
+  for (MMRESULT code : codes) {
+    char text[128];
+    ASSERT_EQ(midiOutGetErrorText(code, text, sizeof text), MMSYSERR_NOERROR) << code;
+    EXPECT_TRUE(vmx::IsValidUtf8(text)) << code;
+    EXPECT_STRNE(text, "") << code;
+    texts.insert(text);
+  }
+  EXPECT_EQ(texts.size(), std::size(codes));  // one text per code
+
+  char text[128];
+  EXPECT_EQ(midiOutGetErrorText(9999, text, sizeof text), MMSYSERR_BADERRNUM);
+  EXPECT_STRNE(text, "");
+
+  char full[128], small[7];
+  midiOutGetErrorText(MIDIERR_DISCONNECTED, full, sizeof full);
+  ASSERT_EQ(midiOutGetErrorText(MIDIERR_DISCONNECTED, small, sizeof small), MMSYSERR_NOERROR);
+  EXPECT_EQ(std::string(full).rfind("MIDIデ", 0), 0u);
+  EXPECT_EQ(std::string(small), "MIDI");  // 6 bytes of room: "デ" (3 bytes) would be cut in half
+}
+
+TEST_F(MmSystem, HeadersMustBePreparedAndStayTheDriversWhileQueued) {
+  HMIDIIN in = 0;
+  ASSERT_EQ(midiInOpen(&in, FindIn("Velmorax Loopback"), 0, 0, 0), MMSYSERR_NOERROR);
+  HMIDIOUT out = 0;
+  ASSERT_EQ(midiOutOpen(&out, FindOut("Velmorax Loopback"), 0, 0, 0), MMSYSERR_NOERROR);
+  char block[16];
+  MIDIHDR h;
+  h.lpData = block;
+  h.dwBufferLength = sizeof block;
+  EXPECT_EQ(midiInAddBuffer(in, &h, sizeof h), MIDIERR_UNPREPARED);
+  EXPECT_EQ(midiOutLongMsg(out, &h, sizeof h), MIDIERR_UNPREPARED);
+  EXPECT_EQ(midiInPrepareHeader(in, &h, sizeof h - 1), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(midiInPrepareHeader(in + 100, &h, sizeof h), MMSYSERR_INVALHANDLE);
+  ASSERT_EQ(midiInPrepareHeader(in, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.dwFlags.load(), MHDR_PREPARED | MHDR_INQUEUE);
+  EXPECT_EQ(midiInAddBuffer(in, &h, sizeof h), MIDIERR_STILLPLAYING);
+  EXPECT_EQ(midiInUnprepareHeader(in, &h, sizeof h), MIDIERR_STILLPLAYING);
+  ASSERT_EQ(midiInReset(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.dwFlags.load(), MHDR_PREPARED | MHDR_DONE);
+  EXPECT_EQ(h.dwBytesRecorded, 0u);
+  EXPECT_EQ(midiInUnprepareHeader(in, &h, sizeof h), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.dwFlags.load(), MHDR_DONE);
+
+  HMIDIOUT other = 0;
+  EXPECT_EQ(midiOutOpen(&other, FindOut("Velmorax Loopback"), 0, 0, 0), MMSYSERR_ALLOCATED);  // one user at a time
+  EXPECT_EQ(midiOutOpen(&other, FindOut("Velmorax Loopback"), 0x1234, 0, 0), MMSYSERR_INVALFLAG);  // no callbacks
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(out), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+}
+
+}  // namespace

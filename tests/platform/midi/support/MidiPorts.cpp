@@ -1,0 +1,93 @@
+#include "MidiPorts.h"
+
+#include <cstdlib>
+
+#include "platform/midi/BuiltinFaults.h"
+#include "platform/midi/MidiTesting.h"
+#include "platform/midi/VirtualSynth.h"
+
+namespace vmx::test {
+
+void MidiTest::SetUp() {
+  ::unsetenv("VELMORAX_BUILTIN_MIDI");
+  ::unsetenv("VELMORAX_MIDI_RATE");
+  midi::ResetMidiSystem();
+  midi::builtin::ClearFaults();
+  midi::TheVirtualSynth().ResetBank();
+  previous_ = midi::InstallClock(&clock);
+}
+
+void MidiTest::TearDown() {
+  midi::ResetMidiSystem();
+  midi::builtin::ClearFaults();
+  midi::InstallClock(previous_);
+}
+
+int FindOut(const std::string& name) {
+  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
+    MIDIOUTCAPS caps;
+    if (midiOutGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR && name == caps.szPname) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int FindIn(const std::string& name) {
+  for (UINT i = 0; i < midiInGetNumDevs(); ++i) {
+    MIDIINCAPS caps;
+    if (midiInGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR && name == caps.szPname) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+DWORD SendBlock(HMIDIOUT out, const Bytes& bytes) {
+  std::vector<char> data(bytes.begin(), bytes.end());
+  MIDIHDR h;
+  h.lpData = data.data();
+  h.dwBufferLength = static_cast<DWORD>(data.size());
+  EXPECT_EQ(midiOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
+  const MMRESULT r = midiOutLongMsg(out, &h, sizeof h);
+  EXPECT_EQ(r, MMSYSERR_NOERROR);
+  if (r == MMSYSERR_NOERROR) midiWaitHeaderDone(&h);
+  const DWORD flags = h.dwFlags.load() & ~MHDR_PREPARED;
+  EXPECT_EQ(midiOutUnprepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
+  return flags;
+}
+
+InputBlocks::InputBlocks(HMIDIIN in, std::size_t count, std::size_t size)
+    : in_(in), blocks_(count, std::vector<char>(size)), headers_(count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    headers_[i].lpData = blocks_[i].data();
+    headers_[i].dwBufferLength = static_cast<DWORD>(size);
+    EXPECT_EQ(midiInPrepareHeader(in, &headers_[i], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiInAddBuffer(in, &headers_[i], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+  }
+}
+
+InputBlocks::~InputBlocks() {
+  midiInReset(in_);
+  for (MIDIHDR& h : headers_) midiInUnprepareHeader(in_, &h, sizeof h);
+}
+
+bool InputBlocks::NextDone() const { return headers_[next_].dwFlags.load() & MHDR_DONE; }
+
+Bytes InputBlocks::Next(bool requeue) {
+  MIDIHDR& h = headers_[next_];
+  midiWaitHeaderDone(&h);
+  const auto* p = reinterpret_cast<const BYTE*>(h.lpData);
+  Bytes b(p, p + h.dwBytesRecorded);
+  if (requeue) {
+    EXPECT_EQ(midiInAddBuffer(in_, &h, sizeof h), MMSYSERR_NOERROR);
+  }
+  next_ = (next_ + 1) % headers_.size();
+  return b;
+}
+
+Bytes SysEx(std::size_t size, BYTE seed) {
+  Bytes m(size);
+  for (std::size_t i = 1; i + 1 < size; ++i) m[i] = static_cast<BYTE>((i * 13 + seed) & 0x7F);
+  m.front() = 0xF0;
+  m.back() = 0xF7;
+  return m;
+}
+
+}  // namespace vmx::test
