@@ -41,7 +41,7 @@ const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {
       {"ports", Command::Ports, {kHelp}},
       {"send", Command::Send, {kHelp, kOut, kInterval}},
-      {"receive", Command::Receive, {kHelp, kIn, kOut, kRequest, kParam, kIdle, kTimeout, kForce}},
+      {"receive", Command::Receive, {kHelp, kIn, kOut, kRequest, kParam, kIdle, kTimeout, kForce, kFile}},
       {"request list", Command::RequestList, {kHelp, kFile}},
       {"request build", Command::RequestBuild, {kHelp, kFile}},
   };

@@ -47,10 +47,10 @@ inline constexpr MessageRecord kTargetIsDirectory{46, 0x6000, "保存先はデ�
                                                   "The target is a directory: {}"};
 inline constexpr MessageRecord kNothingReceived{48, 0x6000, "何も受信しませんでした", "Nothing was received."};
 inline constexpr MessageRecord kLostBytes{50, 0x6000,
-                                          "受信データのうち {} バイトが失われました。保存したダンプは不完全です",
-                                          "{} received bytes were lost; the saved dump is incomplete."};
-inline constexpr MessageRecord kReceptionStopped{52, 0x6000, "受信が中断されました。受信済みのデータを保存します",
-                                                 "Reception broke off; saving what arrived."};
+                                          "受信データのうち {} バイトが失われました。欠けのある受信データは {} に保存していません",
+                                          "{} bytes were lost on the way in; the recording has a hole and was not saved as {}"};
+inline constexpr MessageRecord kReceptionBroke{52, 0x6000, "受信が途中で失敗しました。受信データは {} に保存していません",
+                                               "Reception failed part way; the recording was not saved as {}"};
 inline constexpr MessageRecord kInterrupted{54, 0x6000, "中断しました", "Interrupted."};
 inline constexpr MessageRecord kAbandoned{56, 0x6000, "受信を破棄しました。何も保存していません",
                                           "Reception abandoned; nothing was saved."};
@@ -85,5 +85,4 @@ inline constexpr MessageRecord kSavedLine{77, 0x6000, "{} バイト受信し、{
                                           "Received {} bytes, saved to {} ({}, {})"};
 inline constexpr MessageRecord kRate{79, 0x6000, "{} バイト/秒", "{} bytes/s"};
 inline constexpr MessageRecord kSeconds{81, 0x6000, "{} 秒", "{} s"};
-inline constexpr MessageRecord kLostSoFar{83, 0x6000, "（{} バイト欠落）", " ({} bytes lost)"};
 }  // namespace cli_msg

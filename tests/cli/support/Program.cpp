@@ -26,7 +26,8 @@ const char* ProgramPath() {
 #endif
 }
 
-Running::Running(Running&& other) noexcept : pid_(other.pid_), outFd_(other.outFd_), errFd_(other.errFd_) {
+Running::Running(Running&& other) noexcept
+    : pid_(other.pid_), outFd_(other.outFd_), errFd_(other.errFd_), out_(std::move(other.out_)), err_(std::move(other.err_)) {
   other.pid_ = -1;
   other.outFd_ = other.errFd_ = -1;
 }
@@ -42,44 +43,61 @@ Running::~Running() {
 
 void Running::Signal(int signal) const { ::kill(pid_, signal); }
 
+bool Running::Pump(int ms) {
+  std::string* sinks[2] = {&out_, &err_};
+  int* fds[2] = {&outFd_, &errFd_};
+  pollfd p[2];
+  int which[2];
+  int n = 0;
+  for (int i = 0; i < 2; ++i)
+    if (*fds[i] >= 0) {
+      p[n] = {*fds[i], POLLIN, 0};
+      which[n++] = i;
+    }
+  if (n == 0) return false;
+  if (::poll(p, static_cast<nfds_t>(n), ms) < 0) return errno == EINTR;
+  for (int k = 0; k < n; ++k) {
+    if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[4096];
+    const ssize_t got = ::read(p[k].fd, buf, sizeof buf);
+    if (got > 0) {
+      sinks[which[k]]->append(buf, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      ::close(*fds[which[k]]);
+      *fds[which[k]] = -1;
+    }
+  }
+  return true;
+}
+
+bool Running::WaitForError(const std::string& text, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (err_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline || !Pump(100)) return err_.find(text) != std::string::npos;
+  }
+  return true;
+}
+
 Outcome Running::Wait(std::chrono::seconds limit) {
   Outcome o;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string* sinks[2] = {&o.out, &o.err};
-  int* fds[2] = {&outFd_, &errFd_};
+  bool killed = false;
   while (outFd_ >= 0 || errFd_ >= 0) {
-    pollfd p[2];
-    int n = 0;
-    int which[2];
-    for (int i = 0; i < 2; ++i)
-      if (*fds[i] >= 0) {
-        p[n] = {*fds[i], POLLIN, 0};
-        which[n++] = i;
-      }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(pid_, SIGKILL);
-      o.err += "\n[test: the program did not end in time and was killed]";
+      killed = true;
       break;
     }
-    if (::poll(p, n, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0 && errno != EINTR) break;
-    for (int k = 0; k < n; ++k) {
-      if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      const ssize_t got = ::read(p[k].fd, buf, sizeof buf);
-      if (got > 0) {
-        sinks[which[k]]->append(buf, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        ::close(*fds[which[k]]);
-        *fds[which[k]] = -1;
-      }
-    }
+    Pump(100);
   }
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  o.out = std::move(out_);
+  o.err = std::move(err_);
+  if (killed) o.err += "\n[test: the program did not end in time and was killed]";
   return o;
 }
 

@@ -36,13 +36,20 @@ class Running {
   Running& operator=(const Running&) = delete;
 
   void Signal(int signal) const;
+  // Reads standard error until it holds text (true) or the limit passes.
+  // What was read is part of the outcome Wait returns.
+  bool WaitForError(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(30));
   // Reads both streams to their end and waits; kills the child when it has
   // not ended within the limit (a hung program fails the test, not the suite).
   Outcome Wait(std::chrono::seconds limit = std::chrono::seconds(60));
 
  private:
+  // Reads what is there within ms milliseconds; false when both streams ended.
+  bool Pump(int ms);
+
   pid_t pid_;
   int outFd_, errFd_;
+  std::string out_, err_;
 };
 
 class Sandbox {

@@ -1,0 +1,277 @@
+// The velmorax executable run as a user runs it from a terminal: what each
+// command prints, what it leaves on disk, and its exit code.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/cli/support/Program.h"
+
+namespace vmx::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSynth = "Velmorax Virtual Synth";
+constexpr const char* kLoopback = "Velmorax Loopback";
+
+// The eight lines of the request file's documented example.
+constexpr const char* kExample =
+    "! request definitions\n"
+    "[SYNTH-A]\n"
+    "All voices;F0 43 20 7F F7;\n"
+    "One voice;F0 43 2P 01 F7;P1:0-15:MIDI CHANNEL;\n"
+    "Manual;\n"
+    "[SYNTH-B]\n"
+    "! a comment inside a section\n"
+    "Patch;F0 41 NN 42 11 PP 00 F7;P1:0-127:PATCH NUMBER;\n";
+
+// A voice dump the Virtual Synth takes: F0 7D 56 00 20 vv, 128 data bytes, checksum, F7.
+Bytes VoiceDump(int voice, std::uint8_t seed) {
+  Bytes d = {0xF0, 0x7D, 0x56, 0x00, 0x20, static_cast<std::uint8_t>(voice)};
+  unsigned sum = 0;
+  for (int i = 0; i < 128; ++i) {
+    const auto b = static_cast<std::uint8_t>((seed + i * 3) & 0x7F);
+    d.push_back(b);
+    sum += b;
+  }
+  d.push_back(static_cast<std::uint8_t>((0u - sum) & 0x7F));
+  d.push_back(0xF7);
+  return d;
+}
+
+bool HasPrefix(const std::vector<std::string>& names, const std::string& prefix) {
+  for (const std::string& n : names)
+    if (n.starts_with(prefix)) return true;
+  return false;
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!*ProgramPath()) GTEST_SKIP() << "built without the velmorax executable";
+  }
+  Sandbox box;
+};
+
+TEST_F(Commands, PortsListsTheBuiltInDevicesInThePortDialogsNumbering) {
+  const Outcome o = box.Run({"ports"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "out 0 Velmorax Loopback\n"
+            "out 1 Velmorax Virtual Synth\n"
+            "in 0 Velmorax Loopback\n"
+            "in 1 Velmorax Virtual Synth\n");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Commands, RequestListAndBuildOnTheExampleFile) {
+  box.Write("bulkreq.ini", kExample);  // found in the current directory
+  Outcome o = box.Run({"request", "list"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out, "SYNTH-A\n  All voices\n  One voice\n  Manual\nSYNTH-B\n  Patch\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"SYNTH-A", "All voices"}, "F0 43 20 7F F7\n"},
+      {{"SYNTH-A", "One voice", "3"}, "F0 43 23 01 F7\n"},
+      {{"SYNTH-A", "Manual"}, "\n"},
+      {{"SYNTH-B", "Patch", "5"}, "F0 41 00 42 11 05 00 F7\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"request", "build"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    o = box.Run(args);
+    EXPECT_EQ(o.exitCode, 0) << c.args[1] << ": " << o.err;
+    EXPECT_EQ(o.out, c.out) << c.args[1];
+  }
+
+  // The same file named with --file from elsewhere.
+  std::filesystem::create_directories(box.Path("defs"));
+  std::filesystem::rename(box.Path("bulkreq.ini"), box.Path("defs/mine.ini"));
+  o = box.Run({"request", "build", "--file", "defs/mine.ini", "SYNTH-B", "Patch", "127"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out, "F0 41 00 42 11 7F 00 F7\n");
+}
+
+TEST_F(Commands, RequestFaultsNameWhatIsWrong) {
+  box.Write("bulkreq.ini", kExample);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* err;
+  } cases[] = {
+      {{"SYNTH-C", "Patch"}, 1, "velmorax: No request definition for this MIDI device in BULKREQ.INI: SYNTH-C\n"},
+      {{"SYNTH-A", "Patch"}, 1, "velmorax: No such request for this MIDI device in BULKREQ.INI: SYNTH-A/Patch\n"},
+      {{"SYNTH-A", "One voice"}, 2, "velmorax: missing value for parameter MIDI CHANNEL (0 to 15)\n"},
+      {{"SYNTH-A", "One voice", "16"}, 2,
+       "velmorax: value 16 for parameter MIDI CHANNEL is not a whole number from 0 to 15\n"},
+      {{"SYNTH-A", "One voice", "two"}, 2,
+       "velmorax: value two for parameter MIDI CHANNEL is not a whole number from 0 to 15\n"},
+      {{"SYNTH-A", "All voices", "1"}, 2, "velmorax: this request takes 0 parameter values; unexpected value: 1\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"request", "build"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = box.Run(args);
+    EXPECT_EQ(o.exitCode, c.exitCode) << c.args[0] << "/" << c.args[1];
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+
+  // A definition fault is the request file's own message; in Japanese under a Japanese locale.
+  box.Write("broken.ini", "[X]\nBad;F0 01 F7\n");
+  box.SetEnv("LANG", "ja_JP.UTF-8");
+  Outcome o = box.Run({"request", "build", "--file", "broken.ini", "X", "Bad"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "velmorax: BULKREQ.INI内のリクエスト定義に、リクエスト定義の行の終わりを示す ; がありません\n");
+  o = box.Run({"request", "build", "SYNTH-C", "Patch"});
+  EXPECT_EQ(o.err, "velmorax: BULKREQ.INI内に、この機器のダンプリクエストが定義されていません: SYNTH-C\n");
+  o = box.Run({"request", "list", "--file", "nowhere.ini"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "velmorax: ファイルが見つかりません\n");
+}
+
+TEST_F(Commands, SendChecksEveryFileFirstWithSendsTexts) {
+  box.Write("good.syx", VoiceDump(1, 9));
+  box.Write("empty.syx", Bytes{});
+  box.Write("text.syx", std::string("not a dump"));
+  struct Case {
+    std::string file;
+    const char* err;
+  } cases[] = {
+      {"missing.syx", "velmorax: missing.syx: File not Found.\n"},
+      {"empty.syx", "velmorax: empty.syx: Specifed file is empty.\n"},
+      {"text.syx", "velmorax: text.syx: Specified file is not starting with F0 which describes Start Of Exclusive.\n"},
+  };
+  for (const Case& c : cases) {
+    // The good file before the bad one is not sent either.
+    const Outcome o = box.Run({"send", "-o", kSynth, "good.syx", c.file});
+    EXPECT_EQ(o.exitCode, 1) << c.file;
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(box.Path("state/velmorax/virtual-synth.syx")));
+
+  // No output chosen anywhere: what SEND says without a port, and how to choose one.
+  const Outcome o = box.Run({"send", "good.syx"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err,
+            "velmorax: good.syx: Exclusive message will not be sent. MIDI device is not opened for output.\n"
+            "velmorax: Choose an output port with -o N (velmorax ports lists them).\n");
+
+  const Outcome j = [&] {
+    box.SetEnv("LANG", "ja_JP.UTF-8");
+    return box.Run({"send", "-o", "1", "missing.syx"});
+  }();
+  EXPECT_EQ(j.err, "velmorax: missing.syx: ファイルが見つかりません\n");
+}
+
+TEST_F(Commands, DumpSentToTheVirtualSynthComesBackFromIt) {
+  // The ports from the settings file, as the port dialog leaves them.
+  box.Write("velmorax.ini", std::string("[MIDI device ID]\nOut=1\nIn=1\n"));
+  Bytes two = VoiceDump(5, 40);
+  const Bytes other = VoiceDump(63, 77);
+  two.insert(two.end(), other.begin(), other.end());
+  box.Write("two.syx", two);
+
+  Outcome o = box.Run({"send", "--interval", "2", "two.syx"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(o.err.starts_with("Sent successfully: two.syx (272 bytes in ")) << o.err;
+
+  o = box.Run({"receive", "--request", std::string(kSynth) + "/One voice", "--param", "5", "--idle", "1", "v5.syx"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(box.Read("v5.syx"), VoiceDump(5, 40));
+  EXPECT_TRUE(o.err.starts_with("Dump request sent to the MIDI device.\nReceived 136 bytes, saved to v5.syx (")) << o.err;
+
+  // The whole bank holds both, each in its place.
+  o = box.Run({"receive", "-i", kSynth, "-o", kSynth, "--request", std::string(kSynth) + "/All voices", "--idle", "1",
+               "bank.syx"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const Bytes bank = box.Read("bank.syx");
+  ASSERT_EQ(bank.size(), 64u * 136u);
+  EXPECT_EQ(Bytes(bank.begin() + 5 * 136, bank.begin() + 6 * 136), VoiceDump(5, 40));
+  EXPECT_EQ(Bytes(bank.begin() + 63 * 136, bank.end()), VoiceDump(63, 77));
+  EXPECT_FALSE(HasPrefix(box.Files(), "bk")) << "a temporary file was left";
+
+  // An existing file is kept unless --force.
+  o = box.Run({"receive", "--request", std::string(kSynth) + "/One voice", "--param", "0", "--idle", "1", "v5.syx"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "velmorax: File exists; use --force to replace it: v5.syx\n");
+  EXPECT_EQ(box.Read("v5.syx"), VoiceDump(5, 40));
+  o = box.Run({"receive", "--request", std::string(kSynth) + "/One voice", "--param", "0", "--idle", "1", "--force",
+               "v5.syx"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(box.Read("v5.syx"), Bytes(bank.begin(), bank.begin() + 136));
+}
+
+TEST_F(Commands, ReceiveEndsAtTimeoutWithNothingAndLeavesNothing) {
+  const Outcome o = box.Run({"receive", "-i", kLoopback, "--timeout", "0.5", "nothing.syx"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "Start the bulk dump on the MIDI device.\nvelmorax: Nothing was received.\n");
+  EXPECT_EQ(box.Files(), std::vector<std::string>{"config"});
+}
+
+TEST_F(Commands, CtrlCStopsReceptionAndSavesWhatArrived) {
+  Running child = box.Start(
+      {"receive", "-i", kSynth, "-o", kSynth, "--request", std::string(kSynth) + "/All voices", "bank.syx"});
+  // Wait until the whole bank is in the receive file, however long the machine takes.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool arrived = false;
+  while (!arrived && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : box.Files())
+      if (name.starts_with("bk") && std::filesystem::file_size(box.Path(name)) == 64 * 136) arrived = true;
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(arrived);
+  child.Signal(SIGINT);
+  const Outcome o = child.Wait();
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(box.Read("bank.syx").size(), 64u * 136u);
+  EXPECT_NE(o.err.find("Stopping and saving (Ctrl-C again abandons).\n"), std::string::npos) << o.err;
+  EXPECT_FALSE(HasPrefix(box.Files(), "bk"));
+}
+
+TEST_F(Commands, CtrlCBeforeAnythingArrivedSavesNothingAndExits130) {
+  Running child = box.Start({"receive", "-i", kLoopback, "never.syx"});
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!HasPrefix(box.Files(), "bk") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  child.Signal(SIGINT);
+  const Outcome o = child.Wait();
+  EXPECT_EQ(o.exitCode, 130) << o.err;
+  EXPECT_NE(o.err.find("velmorax: Interrupted.\n"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(box.Path("never.syx")));
+  EXPECT_FALSE(HasPrefix(box.Files(), "bk"));
+}
+
+TEST_F(Commands, UsageHelpAndVersion) {
+  Outcome o = box.Run({"frobnicate"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "velmorax: unknown command: frobnicate\nTry 'velmorax --help' for more information.\n");
+  o = box.Run({"send", "--interval", "soon", "a.syx"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "velmorax: invalid value for --interval: soon\nTry 'velmorax send --help' for more information.\n");
+
+  o = box.Run({"--help"});
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_TRUE(o.out.starts_with("Usage: velmorax [COMMAND")) << o.out;
+  o = box.Run({"receive", "--help"});
+  EXPECT_TRUE(o.out.starts_with("Usage: velmorax receive")) << o.out;
+  o = box.Run({"--version"});
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_TRUE(o.out.starts_with("velmorax ")) << o.out;
+
+  box.SetEnv("LANG", "ja_JP.UTF-8");
+  o = box.Run({"help", "send"});
+  EXPECT_TRUE(o.out.starts_with("使い方: velmorax send")) << o.out;
+  o = box.Run({"frobnicate"});
+  EXPECT_EQ(o.err, "velmorax: 不明なコマンドです: frobnicate\n詳しくは velmorax --help を見てください\n");
+}
+
+}  // namespace
+}  // namespace vmx::test
