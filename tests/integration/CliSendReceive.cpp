@@ -1,0 +1,75 @@
+// velmorax send and receive from a terminal, through real JACK MIDI ports, to
+// and from the test's instrument client: a 1 MiB dump of mixed message sizes
+// arrives, and is recorded, byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "tests/cli/support/Program.h"
+#include "tests/integration/support/JackInstrument.h"
+
+namespace vmx::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Messages of 6 bytes to 20 KiB, most of them short, as a bank of an
+// instrument with patches, drum kits and a sample block would be.
+Bytes MixedDump(std::size_t total) {
+  std::mt19937 random(8);
+  const std::size_t sizes[] = {6, 11, 24, 136, 267, 1024, 4100, 20 * 1024};
+  Bytes dump;
+  std::uint8_t seed = 0;
+  while (dump.size() < total) {
+    std::size_t size = sizes[random() % std::size(sizes)];
+    size = std::min(size, std::max<std::size_t>(total - dump.size(), 6));
+    const Bytes m = MakeSysEx(size, seed++);
+    dump.insert(dump.end(), m.begin(), m.end());
+  }
+  return dump;
+}
+
+class CliJack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!*ProgramPath()) GTEST_SKIP() << "built without the velmorax executable";
+    box.SetEnv("VELMORAX_MIDI_API", "jack");
+    box.SetEnv("JACK_DEFAULT_SERVER", TestJackServerName());
+    box.SetEnv("JACK_NO_START_SERVER", "1");
+    box.SetEnv("VELMORAX_MIDI_RATE", "1000000");  // quick, and still paced
+  }
+  Sandbox box;
+};
+
+TEST_F(CliJack, SendAndReceiveAMebibyteOfMixedMessages) {
+  JackInstrument synth("cli-synth");
+  ASSERT_TRUE(synth.IsOpen()) << synth.Error();
+  const Bytes dump = MixedDump(1 << 20);
+  box.Write("dump.syx", dump);
+
+  Outcome o = box.Run({"ports"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find(" cli-synth:in\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(" cli-synth:out\n"), std::string::npos) << o.out;
+
+  o = box.Run({"send", "-o", synth.InputPort(), "dump.syx"}, 120s);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  ASSERT_TRUE(synth.WaitReceived(dump.size(), 30s)) << synth.ReceivedCount() << " of " << dump.size();
+  EXPECT_TRUE(synth.Received() == dump) << "the instrument got other bytes than the file holds";
+  EXPECT_EQ(synth.Error(), "");
+
+  // The instrument sends the same dump back while velmorax records it.
+  Running child = box.Start({"receive", "-i", synth.OutputPort(), "--idle", "3", "back.syx"});
+  ASSERT_TRUE(child.WaitForError("Start the bulk dump on the MIDI device.\n")) << "reception never started";
+  synth.Send(dump);
+  ASSERT_TRUE(synth.WaitSent(dump.size(), 60s));
+  o = child.Wait(120s);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const Bytes back = box.Read("back.syx");
+  EXPECT_EQ(back.size(), dump.size());
+  EXPECT_TRUE(back == dump) << "the recording differs from what the instrument sent";
+}
+
+}  // namespace
+}  // namespace vmx::test
