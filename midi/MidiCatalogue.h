@@ -1,0 +1,58 @@
+// The MIDI device object's catalogue rows. Rows with flags 0x3000 are the
+// module's own; the three with 0x0000 share ids 18, 20 and 26 with three of
+// them and are told apart by the flags.
+#pragma once
+
+#include "app/status/StatusRecord.h"
+
+namespace midi_msg {
+inline constexpr MessageRecord kOutNoDevice{
+    2, 0x3000, "MIDI出力デバイスがオープンできません。Windowsが認識できるMIDI出力デバイスがありません",
+    "MIDI device open error as output. No MIDI output device exist in this system."};
+inline constexpr MessageRecord kOutBadDevice{
+    4, 0x3000, "MIDI出力デバイスがオープンできません。存在しないMIDI出力デバイス番号が指定されました。",
+    "MIDI device open error as output. Invalid device number specified."};
+inline constexpr MessageRecord kOutAllocated{
+    6, 0x3000, "MIDI出力デバイスがオープンできません。他のアプリケーションが使用している可能性があります",
+    "MIDI device open error as output. Some other application might use it."};
+inline constexpr MessageRecord kInNoDevice{
+    8, 0x3000, "MIDI入力デバイスがオープンできません。Windowsが認識できるMIDI入力デバイスがありません",
+    "MIDI device open error as input. No MIDI input device exists in this system."};
+inline constexpr MessageRecord kInBadDevice{
+    10, 0x3000, "MIDI入力デバイスがオープンできません。存在しないMIDI入力デバイス番号が指定されました。",
+    "MIDI device open error as input. Invalid device number specified."};
+inline constexpr MessageRecord kInAllocated{
+    12, 0x3000, "MIDI入力デバイスがオープンできません。他のアプリケーションが使用している可能性があります",
+    "MIDI device open error as input. Some other application might use it."};
+inline constexpr MessageRecord kOutCapsFailed{14, 0x3000, "指定された出力デバイスのデバイス情報が取得できません",
+                                              "Failed to get device infromation as output."};
+inline constexpr MessageRecord kInCapsFailed{16, 0x3000, "指定された入力デバイスのデバイス情報が取得できません",
+                                             "Failed to get device information as input."};
+inline constexpr MessageRecord kSendNotOpen{
+    18, 0x3000, "エクスクルーシブメッセージが送信できません。MIDI出力デバイスがオープンされていません",
+    "Exclusive message will not be sent. MIDI device is not opened for output."};
+inline constexpr MessageRecord kReceiveNotOpen{
+    20, 0x3000, "エクスクルーシブメッセージが受信できません。MIDI入力デバイスがオープンされていません",
+    "Exclusive message will not be received. MIDI device is not opened for input."};
+inline constexpr MessageRecord kFileEmpty{22, 0x3000, "指定された送信ファイルは空ファイルです", "Specifed file is empty."};
+inline constexpr MessageRecord kFileNotF0{
+    24, 0x3000, "指定されたファイルは、バルクダンプの開始を示すF0が先頭にありません",
+    "Specified file is not starting with F0 which describes Start Of Exclusive."};
+inline constexpr MessageRecord kShortNotOpen{
+    26, 0x3000, "MIDIメッセージが送信できません。MIDI出力デバイスがオープンされていません",
+    "MIDI message will not be sent. MIDI device is not opened for output."};
+inline constexpr MessageRecord kBadChannel{28, 0x3000, "MIDIメッセージが送信できません。チャネル番号が範囲外です",
+                                           "MIDI message will not be sent. Specified channel number is out of range."};
+inline constexpr MessageRecord kBadData1{30, 0x3000, "MIDIメッセージが送信できません。データバイト１が範囲外です",
+                                         "MIDI message will not be sent. First data byte is out of range."};
+inline constexpr MessageRecord kBadData2{32, 0x3000, "MIDIメッセージが送信できません。データバイト２が範囲外です",
+                                         "MIDI message will not be sent. Next data byte is out of range."};
+inline constexpr MessageRecord kNoMemory{34, 0x3000,
+                                         "MIDIエクスクルーシヴメッセージを送受信するためのメモリーが足りません。",
+                                         "Not enough memory to send/receive MIDI exclusive message."};
+// Set with the file-error text (fileErrorText) in place of their own.
+inline constexpr MessageRecord kFileOpenError{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
+inline constexpr MessageRecord kFileAccessError{20, 0x0000, "ファイルのアクセスに失敗しました", "File access failure."};
+// Set with the MIDI system's error text (midiErrorText) in place of its own.
+inline constexpr MessageRecord kMciError{26, 0x0000, "MCIのコールでエラーが発生しました", "Error occured in MCI call."};
+}  // namespace midi_msg
