@@ -46,6 +46,8 @@ JackInstrument::JackInstrument(std::string name)
   }
   in_ = jack_port_register(c, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   out_ = jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_on_shutdown(
+      c, [](void* self) { static_cast<JackInstrument*>(self)->shutDown_.store(true); }, this);
   if (!in_ || !out_ || jack_set_process_callback(c, &JackInstrument::ProcessThunk, this) != 0 ||
       jack_activate(c) != 0) {
     error_ = "cannot set up JACK client " + name_;
@@ -66,6 +68,7 @@ void JackInstrument::Vanish() {
 std::string JackInstrument::Error() const {
   if (!error_.empty()) return error_;
   if (recvOverflow_.load()) return "the instrument's record of received bytes overflowed";
+  if (shutDown_.load()) return "the server shut the instrument's client down (a process cycle too late?)";
   return {};
 }
 

@@ -62,7 +62,9 @@ class JackInstrument {
   JackInstrument& operator=(const JackInstrument&) = delete;
 
   bool IsOpen() const { return client_ != nullptr; }
-  // Why it did not open, or what went wrong since (a record overflowed).
+  // Why it did not open, or what went wrong since (a record overflowed, the
+  // server threw the client out); empty when all is well. Worth printing with
+  // a failed expectation.
   std::string Error() const;
   std::string InputPort() const { return name_ + ":in"; }
   std::string OutputPort() const { return name_ + ":out"; }
@@ -112,6 +114,7 @@ class JackInstrument {
   std::atomic<std::size_t> recvBytes_{0};
   std::atomic<std::size_t> recvEventCount_{0};
   std::atomic<bool> recvOverflow_{false};
+  std::atomic<bool> shutDown_{false};  // the server threw the client out
 
   // Sending: jobs are appended under the mutex; the process callback only
   // try-locks it, so it never waits, and never frees a job.

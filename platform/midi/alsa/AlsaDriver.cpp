@@ -1,0 +1,348 @@
+#include "platform/midi/alsa/AlsaDriver.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "platform/midi/InputAssembler.h"
+#include "platform/midi/OutputPump.h"
+#include "platform/midi/Pacer.h"
+#include "platform/midi/alsa/AlsaEvents.h"
+
+namespace vmx::midi {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+constexpr auto kRetryWait = 5ms;   // a receiver with no room gets this long before we try again
+constexpr auto kStallLimit = 5s;   // one that takes nothing this long has stopped
+constexpr auto kInputWait = 200ms;
+
+// Fed to the assembler for a channel or system-common event: a status byte
+// that ends an unfinished System-Exclusive message, as on the cable, and is
+// itself dropped.
+constexpr BYTE kEndsMessage[] = {0x80};
+
+// One open connection as the reader thread sees it.
+struct Watch {
+  SeqAddress peer;
+  int ourPort = -1;
+  bool output = true;
+  InputAssembler* input = nullptr;
+  std::atomic<bool> gone{false};
+};
+
+MMRESULT OpenError(int err) {
+  switch (-err) {
+    case EBUSY:
+    case EPERM:
+    case EACCES:
+      return MMSYSERR_ALLOCATED;  // held exclusively, or refusing us
+    case ENOENT:
+    case ENXIO:
+    case EINVAL:
+      return MMSYSERR_BADDEVICEID;  // gone since it was listed
+    case ENOMEM:
+      return MMSYSERR_NOMEM;
+    default:
+      return MMSYSERR_ERROR;
+  }
+}
+
+// Our client and what its connections share; lives until the last of them closes.
+class AlsaCore {
+ public:
+  explicit AlsaCore(std::unique_ptr<Seq> seq) : seq_(std::move(seq)), me_(seq_->ClientId()) {}
+
+  ~AlsaCore() {
+    if (reader_.joinable()) {
+      reader_.request_stop();
+      seq_->Wake();
+      reader_.join();
+    }
+    if (control_ >= 0) seq_->DeletePort(control_);
+  }
+
+  // Watches the system's announcements, so that a port or client that goes
+  // away ends its connections at once.
+  bool Start() {
+    control_ = seq_->CreatePort("Velmorax", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT);
+    if (control_ < 0) return false;
+    if (seq_->Subscribe({SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE}, {me_, control_}) < 0) return false;
+    reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    return true;
+  }
+
+  int Me() const { return me_; }
+
+  std::vector<SeqPortInfo> Ports() {
+    std::lock_guard lock(seqMutex_);
+    return seq_->Ports();
+  }
+
+  int CreatePort(const char* name, unsigned capability) {
+    std::lock_guard lock(seqMutex_);
+    return seq_->CreatePort(name, capability);
+  }
+
+  int Subscribe(SeqAddress sender, SeqAddress dest) {
+    std::lock_guard lock(seqMutex_);
+    return seq_->Subscribe(sender, dest);
+  }
+
+  void Close(const Watch& w) {
+    std::lock_guard lock(seqMutex_);
+    if (w.output)
+      seq_->Unsubscribe({me_, w.ourPort}, w.peer);
+    else
+      seq_->Unsubscribe(w.peer, {me_, w.ourPort});
+    seq_->DeletePort(w.ourPort);
+  }
+
+  void Register(Watch* w) {
+    std::lock_guard lock(watchMutex_);
+    watches_[w->ourPort] = w;
+  }
+
+  // After this the reader thread no longer calls into w.
+  void Unregister(const Watch* w) {
+    std::lock_guard lock(watchMutex_);
+    watches_.erase(w->ourPort);
+  }
+
+  // Sends one event, waiting while the receiver has no room: back-pressure,
+  // never a dropped event.
+  MMRESULT Send(snd_seq_event_t& ev, const Watch& w) {
+    const auto start = Steady::now();
+    for (;;) {
+      if (w.gone.load(std::memory_order_acquire)) return MIDIERR_DISCONNECTED;
+      int r;
+      {
+        std::lock_guard lock(seqMutex_);
+        r = seq_->Output(ev);
+      }
+      if (r >= 0) return MMSYSERR_NOERROR;
+      if (r != -EAGAIN && r != -ENOMEM) return MIDIERR_DISCONNECTED;
+      if (Steady::now() - start > kStallLimit) return MIDIERR_NOTREADY;
+      std::this_thread::sleep_for(kRetryWait);
+    }
+  }
+
+ private:
+  void Run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      snd_seq_event_t* ev = nullptr;
+      const int r = seq_->Input(&ev, kInputWait);
+      if (r == 1 && ev) {
+        Dispatch(*ev);
+      } else if (r == -ENOSPC) {
+        // Our input pool overflowed and the kernel dropped events; it does not
+        // say how many bytes they held, so each overrun counts as one.
+        std::lock_guard lock(watchMutex_);
+        for (auto& [port, w] : watches_)
+          if (w->input) w->input->CountLost(1);
+      } else if (r < 0) {
+        std::this_thread::sleep_for(kInputWait);  // a failing sequencer is not asked in a tight loop
+      }
+    }
+  }
+
+  void Dispatch(const snd_seq_event_t& ev) {
+    if (ev.source.client == SND_SEQ_CLIENT_SYSTEM && ev.source.port == SND_SEQ_PORT_SYSTEM_ANNOUNCE) {
+      Announce(ev);
+      return;
+    }
+    std::lock_guard lock(watchMutex_);
+    const auto it = watches_.find(ev.dest.port);
+    if (it == watches_.end() || !it->second->input) return;
+    switch (ClassifyInput(ev)) {
+      case InputMeaning::SysEx:
+        it->second->input->Receive({static_cast<const BYTE*>(ev.data.ext.ptr), ev.data.ext.len});
+        break;
+      case InputMeaning::EndsSysEx:
+        it->second->input->Receive(kEndsMessage);
+        break;
+      case InputMeaning::Ignore:
+        break;
+    }
+  }
+
+  void Announce(const snd_seq_event_t& ev) {
+    std::lock_guard lock(watchMutex_);
+    for (auto& [port, w] : watches_) {
+      bool gone = false;
+      switch (ev.type) {
+        case SND_SEQ_EVENT_CLIENT_EXIT:
+          gone = ev.data.addr.client == w->peer.client;
+          break;
+        case SND_SEQ_EVENT_PORT_EXIT:
+          gone = ev.data.addr.client == w->peer.client && ev.data.addr.port == w->peer.port;
+          break;
+        case SND_SEQ_EVENT_PORT_UNSUBSCRIBED: {
+          // Someone else took our connection apart.
+          const SeqAddress sender{ev.data.connect.sender.client, ev.data.connect.sender.port};
+          const SeqAddress dest{ev.data.connect.dest.client, ev.data.connect.dest.port};
+          const SeqAddress ours{me_, w->ourPort};
+          gone = w->output ? (sender == ours && dest == w->peer) : (sender == w->peer && dest == ours);
+          break;
+        }
+        default:
+          break;
+      }
+      if (!gone || w->gone.exchange(true)) continue;
+      if (w->input) w->input->Disconnect();
+    }
+  }
+
+  std::unique_ptr<Seq> seq_;
+  const int me_;
+  std::mutex seqMutex_;  // every sequencer call but Input, which only the reader thread makes
+  std::mutex watchMutex_;
+  std::map<int, Watch*> watches_;  // by our port
+  int control_ = -1;
+  std::jthread reader_;
+};
+
+class AlsaOutput final : public OutputSink {
+ public:
+  AlsaOutput(std::shared_ptr<AlsaCore> core, int ourPort, SeqAddress peer) : core_(std::move(core)) {
+    watch_.peer = peer;
+    watch_.ourPort = ourPort;
+    watch_.output = true;
+    core_->Register(&watch_);
+  }
+  ~AlsaOutput() override {
+    core_->Unregister(&watch_);
+    core_->Close(watch_);
+  }
+
+  std::size_t MaxPiece() const override { return kAlsaSysExEventBytes; }
+
+  MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
+    if (kind == Kind::Channel) {
+      snd_seq_event_t ev = Blank();
+      if (!EncodeShortMessage(bytes, ev)) SetRaw(ev, bytes);  // no event type for it: its bytes as they are
+      return core_->Send(ev, watch_);
+    }
+    while (!bytes.empty()) {
+      const std::size_t n = NextSysExEvent(bytes);
+      snd_seq_event_t ev = Blank();
+      SetRaw(ev, bytes.first(n));
+      if (const MMRESULT r = core_->Send(ev, watch_)) return r;
+      bytes = bytes.subspan(n);
+    }
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  snd_seq_event_t Blank() const {
+    snd_seq_event_t ev;
+    snd_seq_ev_clear(&ev);
+    snd_seq_ev_set_source(&ev, watch_.ourPort);
+    snd_seq_ev_set_subs(&ev);
+    snd_seq_ev_set_direct(&ev);
+    return ev;
+  }
+  static void SetRaw(snd_seq_event_t& ev, std::span<const BYTE> bytes) {
+    snd_seq_ev_set_sysex(&ev, static_cast<unsigned>(bytes.size()), const_cast<BYTE*>(bytes.data()));
+  }
+
+  std::shared_ptr<AlsaCore> core_;
+  Watch watch_;
+};
+
+class AlsaInput final : public InputAssembler {
+ public:
+  AlsaInput(std::shared_ptr<AlsaCore> core, int ourPort, SeqAddress peer) : core_(std::move(core)) {
+    watch_.peer = peer;
+    watch_.ourPort = ourPort;
+    watch_.output = false;
+    watch_.input = this;
+    core_->Register(&watch_);
+  }
+  ~AlsaInput() override {
+    core_->Unregister(&watch_);
+    core_->Close(watch_);
+  }
+
+ private:
+  std::shared_ptr<AlsaCore> core_;
+  Watch watch_;
+};
+
+class AlsaDriver final : public Driver {
+ public:
+  explicit AlsaDriver(std::shared_ptr<AlsaCore> core) : core_(std::move(core)) {}
+
+  std::vector<std::string> OutputNames() override { return AlsaDeviceNames(List(true)); }
+  std::vector<std::string> InputNames() override { return AlsaDeviceNames(List(false)); }
+
+  MMRESULT OpenOutput(std::size_t index, std::unique_ptr<OutputConnection>& out) override {
+    SeqAddress peer;
+    if (const MMRESULT r = Peer(index, true, peer)) return r;
+    const int port = core_->CreatePort("Velmorax out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ);
+    if (port < 0) return OpenError(port);
+    auto sink = std::make_unique<AlsaOutput>(core_, port, peer);
+    if (const int r = core_->Subscribe({core_->Me(), port}, peer); r < 0) return OpenError(r);
+    out = std::make_unique<OutputPump>(std::move(sink),
+                                       PumpConfig{.bytesPerSecond = MidiRateFromEnvironment(), .clock = nullptr});
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT OpenInput(std::size_t index, std::unique_ptr<InputConnection>& out) override {
+    SeqAddress peer;
+    if (const MMRESULT r = Peer(index, false, peer)) return r;
+    const int port = core_->CreatePort("Velmorax in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+    if (port < 0) return OpenError(port);
+    auto input = std::make_unique<AlsaInput>(core_, port, peer);
+    if (const int r = core_->Subscribe(peer, {core_->Me(), port}); r < 0) return OpenError(r);
+    out = std::move(input);
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  std::vector<SeqPortInfo> List(bool outputs) {
+    std::vector<SeqPortInfo> ports = SelectPorts(core_->Ports(), core_->Me(), outputs);
+    std::lock_guard lock(mutex_);
+    (outputs ? outputs_ : inputs_) = ports;
+    return ports;
+  }
+
+  // The port behind a device number of the list the caller saw last.
+  MMRESULT Peer(std::size_t index, bool outputs, SeqAddress& peer) {
+    std::unique_lock lock(mutex_);
+    if ((outputs ? outputs_ : inputs_).empty()) {
+      lock.unlock();
+      List(outputs);
+      lock.lock();
+    }
+    const std::vector<SeqPortInfo>& listed = outputs ? outputs_ : inputs_;
+    if (index >= listed.size()) return MMSYSERR_BADDEVICEID;
+    peer = listed[index].address;
+    return MMSYSERR_NOERROR;
+  }
+
+  std::shared_ptr<AlsaCore> core_;
+  std::mutex mutex_;
+  std::vector<SeqPortInfo> outputs_, inputs_;  // as last listed
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> MakeAlsaDriver(std::unique_ptr<Seq> seq) {
+  if (!seq) return nullptr;
+  auto core = std::make_shared<AlsaCore>(std::move(seq));
+  if (!core->Start()) return nullptr;
+  return std::make_unique<AlsaDriver>(std::move(core));
+}
+
+std::unique_ptr<Driver> OpenAlsaDriver() { return MakeAlsaDriver(OpenSystemSeq()); }
+
+}  // namespace vmx::midi

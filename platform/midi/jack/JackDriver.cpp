@@ -1,0 +1,476 @@
+#include "platform/midi/jack/JackDriver.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <semaphore.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/midi/InputAssembler.h"
+#include "platform/midi/OutputPump.h"
+#include "platform/midi/Pacer.h"
+#include "platform/midi/SystemDriverNames.h"
+#include "platform/midi/jack/JackFramer.h"
+
+namespace vmx::midi {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+constexpr std::size_t kSlots = 32;                   // open connections at once
+constexpr std::size_t kOutputRingBytes = 64 << 10;   // far above what the pace lets wait
+constexpr std::size_t kInputRingBytes = 1 << 20;     // a second of a fast software source
+constexpr std::size_t kWholeMessageBytes = 4096;     // "comfortably" inside a period's buffer
+constexpr std::size_t kPieceBytes = 256;             // as the kernel's MIDI driver splits
+constexpr auto kCheckEvery = 20ms;                   // how often a transfer asks if its peer is still there
+constexpr auto kStallLimit = 5s;                     // a port that takes nothing this long has stopped
+constexpr auto kMinHold = 30ms;                      // an unfinished message waits at most this after the last byte
+
+void Quiet(const char*) {}
+
+// A POSIX semaphore: sem_post takes no lock, so the process callback may post.
+class Signal {
+ public:
+  Signal() { sem_init(&sem_, 0, 0); }
+  ~Signal() { sem_destroy(&sem_); }
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  void Post() { sem_post(&sem_); }
+  // Returns after a post or after d; extra posts are taken with it.
+  void Wait(std::chrono::nanoseconds d) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const long long ns = ts.tv_nsec + d.count();
+    ts.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    while (sem_clockwait(&sem_, CLOCK_MONOTONIC, &ts) == -1 && errno == EINTR) {
+    }
+    while (sem_trywait(&sem_) == 0) {
+    }
+  }
+
+ private:
+  sem_t sem_;
+};
+
+// What the process callback calls for each open connection.
+class RtPort {
+ public:
+  virtual ~RtPort() = default;
+  virtual void Process(jack_nframes_t frames) noexcept = 0;
+};
+
+// The client and what its connections share. Held by the driver and by every
+// connection, so that it lives until the last of them closes.
+class JackCore {
+ public:
+  explicit JackCore(jack_client_t* client)
+      : client_(client), prefix_(std::string(jack_get_client_name(client)) + ":") {}
+  ~JackCore() { jack_client_close(client_); }
+  JackCore(const JackCore&) = delete;
+  JackCore& operator=(const JackCore&) = delete;
+
+  bool Start() {
+    if (jack_set_process_callback(client_, &JackCore::ProcessThunk, this) != 0) return false;
+    jack_on_shutdown(client_, &JackCore::ShutdownThunk, this);
+    return jack_activate(client_) == 0;
+  }
+
+  jack_client_t* Client() const { return client_; }
+  bool ServerGone() const { return gone_.load(std::memory_order_acquire); }
+  std::uint32_t SampleRate() const { return jack_get_sample_rate(client_); }
+  // One period, the natural wait for the process callback to have run.
+  std::chrono::nanoseconds Period() const {
+    const double seconds = static_cast<double>(jack_get_buffer_size(client_)) / std::max(1u, SampleRate());
+    return std::clamp<std::chrono::nanoseconds>(std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9)), 1ms,
+                                                 50ms);
+  }
+  std::size_t MidiBufferBytes() const { return jack_port_type_get_buffer_size(client_, JACK_DEFAULT_MIDI_TYPE); }
+
+  // Full names of the other clients' MIDI ports with these flags, by client and then port.
+  std::vector<std::string> List(unsigned long flags) {
+    std::vector<std::string> names;
+    if (ServerGone()) return names;
+    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    for (std::size_t i = 0; ports && ports[i]; ++i) {
+      std::string name = ports[i];
+      if (name.rfind(prefix_, 0) != 0) names.push_back(std::move(name));
+    }
+    if (ports) jack_free(ports);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      const std::string_view ca = std::string_view(a).substr(0, a.find(':'));
+      const std::string_view cb = std::string_view(b).substr(0, b.find(':'));
+      if (ca != cb) return NaturalLess(ca, cb);
+      return NaturalLess(a, b);
+    });
+    return names;
+  }
+
+  jack_port_t* Register(bool output) {
+    std::lock_guard lock(mutex_);
+    const std::string base = output ? "out" : "in";
+    for (int n = 1; n < 1000; ++n) {
+      const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+      if (jack_port_by_name(client_, (prefix_ + name).c_str())) continue;
+      return jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                output ? JackPortIsOutput : JackPortIsInput, 0);
+    }
+    return nullptr;
+  }
+
+  void Unregister(jack_port_t* port) {
+    std::lock_guard lock(mutex_);
+    if (!ServerGone()) jack_port_unregister(client_, port);
+  }
+
+  // 0, or the errno-style code jack_connect gave.
+  int Connect(const char* source, const char* destination) {
+    std::lock_guard lock(mutex_);
+    const int r = jack_connect(client_, source, destination);
+    return r == EEXIST ? 0 : r;
+  }
+
+  bool Connected(jack_port_t* ours, const std::string& peer) const {
+    return !ServerGone() && jack_port_connected_to(ours, peer.c_str()) != 0;
+  }
+
+  // The process callback calls p from now on; -1 when every slot is taken.
+  int Attach(RtPort* p) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].load(std::memory_order_relaxed)) {
+        slots_[i].store(p, std::memory_order_release);
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+
+  // Returns once the process callback can no longer be inside the slot's port.
+  void Detach(int slot) {
+    if (slot < 0) return;
+    slots_[static_cast<std::size_t>(slot)].store(nullptr, std::memory_order_release);
+    // A cycle that had loaded the pointer ends (+1), then one that began without it (+2).
+    const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
+    const auto deadline = Steady::now() + 1s;
+    while (cycles_.load(std::memory_order_acquire) < seen + 2 && !ServerGone() && Steady::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+  }
+
+ private:
+  static int ProcessThunk(jack_nframes_t frames, void* self) {
+    auto* core = static_cast<JackCore*>(self);
+    for (auto& slot : core->slots_)
+      if (RtPort* p = slot.load(std::memory_order_acquire)) p->Process(frames);
+    core->cycles_.fetch_add(1, std::memory_order_release);
+    return 0;
+  }
+  static void ShutdownThunk(void* self) { static_cast<JackCore*>(self)->gone_.store(true, std::memory_order_release); }
+
+  jack_client_t* client_;
+  const std::string prefix_;  // "ourname:", to leave our own ports out of the lists
+  std::mutex mutex_;          // port registration and connection (never taken by the process callback)
+  std::array<std::atomic<RtPort*>, kSlots> slots_{};
+  std::atomic<std::uint64_t> cycles_{0};
+  std::atomic<bool> gone_{false};
+};
+
+// Output: the pump's thread writes paced bytes into the ring; the process
+// callback cuts them into events.
+class JackOutput final : public OutputSink, public RtPort {
+ public:
+  JackOutput(std::shared_ptr<JackCore> core, jack_port_t* port, std::string peer, std::uint32_t rate)
+      : core_(std::move(core)),
+        port_(port),
+        peer_(std::move(peer)),
+        ring_(jack_ringbuffer_create(kOutputRingBytes)),
+        framer_(std::min(kWholeMessageBytes, std::max<std::size_t>(core_->MidiBufferBytes() / 4, kPieceBytes)),
+                kPieceBytes),
+        // Pieces of about 20 ms keep the flow smooth without waking too often.
+        maxPiece_(rate ? std::clamp<std::size_t>(rate / 50, 16, 1024) : 1024),
+        period_(core_->Period()) {
+    const auto pieceTime = rate ? std::chrono::nanoseconds(1'000'000'000ull * maxPiece_ / rate) : 0ns;
+    const auto hold = std::max<std::chrono::nanoseconds>(kMinHold, 3 * pieceTime);
+    holdFrames_ = static_cast<std::uint64_t>(hold.count() * static_cast<double>(core_->SampleRate()) / 1e9);
+    slot_ = ring_ ? core_->Attach(this) : -1;
+  }
+
+  ~JackOutput() override {
+    // Whatever is still in the ring goes out first (a held message after the hold time).
+    const auto deadline = Steady::now() + 2s;
+    while (ring_ && slot_ >= 0 && jack_ringbuffer_read_space(ring_) > 0 && core_->Connected(port_, peer_) &&
+           Steady::now() < deadline)
+      std::this_thread::sleep_for(period_);
+    core_->Detach(slot_);
+    core_->Unregister(port_);
+    if (ring_) jack_ringbuffer_free(ring_);
+  }
+
+  bool Usable() const { return slot_ >= 0; }
+
+  std::size_t MaxPiece() const override { return maxPiece_; }
+
+  MMRESULT Write(std::span<const BYTE> bytes, Kind) override {
+    if (Gone()) return MIDIERR_DISCONNECTED;
+    std::uint64_t read = readTotal_.load(std::memory_order_acquire);
+    auto progress = Steady::now();
+    // A full ring waits for the process callback to make room; never spins, never drops.
+    while (jack_ringbuffer_write_space(ring_) < bytes.size()) {
+      space_.Wait(period_);
+      if (Gone()) return MIDIERR_DISCONNECTED;
+      const std::uint64_t now = readTotal_.load(std::memory_order_acquire);
+      if (now != read) {
+        read = now;
+        progress = Steady::now();
+      } else if (Steady::now() - progress > kStallLimit) {
+        return MIDIERR_NOTREADY;
+      }
+    }
+    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    written_.fetch_add(bytes.size(), std::memory_order_release);
+    return MMSYSERR_NOERROR;
+  }
+
+  void Process(jack_nframes_t frames) noexcept override {
+    void* buffer = jack_port_get_buffer(port_, frames);
+    jack_midi_clear_buffer(buffer);
+    const std::uint64_t written = written_.load(std::memory_order_acquire);
+    if (written != seenWritten_) {
+      seenWritten_ = written;
+      idleFrames_ = 0;
+    } else if (idleFrames_ < holdFrames_) {
+      idleFrames_ += frames;
+    }
+    const bool idle = idleFrames_ >= holdFrames_;
+    std::size_t sent = 0;
+    for (;;) {
+      jack_ringbuffer_data_t vec[2];
+      jack_ringbuffer_get_read_vector(ring_, vec);
+      const RingView view{reinterpret_cast<const std::uint8_t*>(vec[0].buf), vec[0].len,
+                          reinterpret_cast<const std::uint8_t*>(vec[1].buf), vec[1].len};
+      const JackFramer::Event e = framer_.Next(view, idle);
+      if (e.size == 0 || e.size > jack_midi_max_event_size(buffer)) break;  // the rest waits for the next period
+      jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, e.size);
+      if (!out) break;
+      view.CopyTo(out, e.size);
+      jack_ringbuffer_read_advance(ring_, e.size);
+      framer_.Sent(e);
+      sent += e.size;
+    }
+    if (sent) {
+      readTotal_.fetch_add(sent, std::memory_order_release);
+      space_.Post();
+    }
+  }
+
+ private:
+  // Pump thread only.
+  bool Gone() {
+    if (core_->ServerGone()) return true;
+    const auto now = Steady::now();
+    if (now - lastCheck_ >= kCheckEvery) {
+      lastCheck_ = now;
+      connected_ = core_->Connected(port_, peer_);
+    }
+    return !connected_;
+  }
+
+  std::shared_ptr<JackCore> core_;
+  jack_port_t* port_;
+  const std::string peer_;
+  jack_ringbuffer_t* ring_;
+  JackFramer framer_;  // process callback only
+  const std::size_t maxPiece_;
+  const std::chrono::nanoseconds period_;
+  std::uint64_t holdFrames_ = 0;
+  int slot_ = -1;
+
+  std::atomic<std::uint64_t> written_{0};    // bytes put into the ring
+  std::atomic<std::uint64_t> readTotal_{0};  // bytes the process callback took out
+  Signal space_;                             // posted when the process callback made room
+
+  // Process callback only.
+  std::uint64_t seenWritten_ = 0;
+  std::uint64_t idleFrames_ = 0;
+
+  // Pump thread only.
+  Steady::time_point lastCheck_{};
+  bool connected_ = true;
+};
+
+// Input: the process callback copies events into the ring; the reader thread
+// feeds them to the assembler.
+class JackInput final : public InputAssembler, public RtPort {
+ public:
+  JackInput(std::shared_ptr<JackCore> core, jack_port_t* port, std::string peer)
+      : core_(std::move(core)), port_(port), peer_(std::move(peer)), ring_(jack_ringbuffer_create(kInputRingBytes)) {
+    if (!ring_) return;
+    slot_ = core_->Attach(this);
+    if (slot_ >= 0) reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  }
+
+  ~JackInput() override {
+    core_->Detach(slot_);
+    if (reader_.joinable()) {
+      reader_.request_stop();
+      arrived_.Post();
+      reader_.join();
+    }
+    core_->Unregister(port_);
+    if (ring_) jack_ringbuffer_free(ring_);
+  }
+
+  bool Usable() const { return slot_ >= 0; }
+
+  void Process(jack_nframes_t frames) noexcept override {
+    void* buffer = jack_port_get_buffer(port_, frames);
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    bool any = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t ev;
+      if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0) continue;
+      if (ev.size == 1 && ev.buffer[0] >= 0xF8) continue;  // a lone real-time byte is no part of a dump
+      if (jack_ringbuffer_write_space(ring_) >= ev.size) {
+        jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(ev.buffer), ev.size);
+      } else {
+        lost_.fetch_add(ev.size, std::memory_order_relaxed);
+      }
+      any = true;
+    }
+    if (any) arrived_.Post();
+  }
+
+ private:
+  void Run(std::stop_token stop) {
+    auto lastCheck = Steady::now();
+    bool disconnected = false;
+    while (!stop.stop_requested()) {
+      arrived_.Wait(50ms);
+      Drain();
+      if (disconnected || Steady::now() - lastCheck < kCheckEvery) continue;
+      lastCheck = Steady::now();
+      if (!core_->Connected(port_, peer_)) {
+        Drain();  // what came before it went
+        Disconnect();
+        disconnected = true;
+      }
+    }
+  }
+
+  void Drain() {
+    for (;;) {
+      jack_ringbuffer_data_t vec[2];
+      jack_ringbuffer_get_read_vector(ring_, vec);
+      const std::size_t total = vec[0].len + vec[1].len;
+      if (total == 0) break;
+      Receive({reinterpret_cast<const BYTE*>(vec[0].buf), vec[0].len});
+      if (vec[1].len) Receive({reinterpret_cast<const BYTE*>(vec[1].buf), vec[1].len});
+      jack_ringbuffer_read_advance(ring_, total);
+    }
+    if (const std::uint64_t lost = lost_.exchange(0, std::memory_order_relaxed)) CountLost(lost);
+  }
+
+  std::shared_ptr<JackCore> core_;
+  jack_port_t* port_;
+  const std::string peer_;
+  jack_ringbuffer_t* ring_;
+  int slot_ = -1;
+  std::atomic<std::uint64_t> lost_{0};  // bytes of events the full ring could not take
+  Signal arrived_;
+  std::jthread reader_;  // last: stopped in the destructor before the rest goes
+};
+
+class JackDriver final : public Driver {
+ public:
+  explicit JackDriver(std::shared_ptr<JackCore> core) : core_(std::move(core)) {}
+
+  std::vector<std::string> OutputNames() override { return Names(JackPortIsInput, outputs_); }
+  std::vector<std::string> InputNames() override { return Names(JackPortIsOutput, inputs_); }
+
+  MMRESULT OpenOutput(std::size_t index, std::unique_ptr<OutputConnection>& out) override {
+    std::string peer;
+    if (const MMRESULT r = Peer(index, JackPortIsInput, outputs_, peer)) return r;
+    jack_port_t* port = core_->Register(true);
+    if (!port) return MMSYSERR_NOMEM;
+    const std::uint32_t rate = MidiRateFromEnvironment();
+    auto sink = std::make_unique<JackOutput>(core_, port, peer, rate);
+    if (!sink->Usable()) return MMSYSERR_NOMEM;
+    if (const MMRESULT r = Connect(jack_port_name(port), peer.c_str(), peer)) return r;
+    out = std::make_unique<OutputPump>(std::move(sink), PumpConfig{.bytesPerSecond = rate, .clock = nullptr});
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT OpenInput(std::size_t index, std::unique_ptr<InputConnection>& out) override {
+    std::string peer;
+    if (const MMRESULT r = Peer(index, JackPortIsOutput, inputs_, peer)) return r;
+    jack_port_t* port = core_->Register(false);
+    if (!port) return MMSYSERR_NOMEM;
+    auto input = std::make_unique<JackInput>(core_, port, peer);
+    if (!input->Usable()) return MMSYSERR_NOMEM;
+    if (const MMRESULT r = Connect(peer.c_str(), jack_port_name(port), peer)) return r;
+    out = std::move(input);
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  std::vector<std::string> Names(unsigned long flags, std::vector<std::string>& listed) {
+    std::vector<std::string> full = core_->List(flags);
+    std::vector<PortLabel> labels;
+    labels.reserve(full.size());
+    for (std::size_t i = 0; i < full.size(); ++i) labels.push_back({full[i], std::to_string(i + 1)});
+    {
+      std::lock_guard lock(mutex_);
+      listed = full;
+    }
+    return ShortPortNames(labels);
+  }
+
+  // The port behind a device number of the list the caller saw last.
+  MMRESULT Peer(std::size_t index, unsigned long flags, std::vector<std::string>& listed, std::string& peer) {
+    if (core_->ServerGone()) return MMSYSERR_NODRIVER;
+    std::lock_guard lock(mutex_);
+    if (listed.empty()) listed = core_->List(flags);
+    if (index >= listed.size()) return MMSYSERR_BADDEVICEID;
+    peer = listed[index];
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT Connect(const char* source, const char* destination, const std::string& peer) {
+    if (core_->Connect(source, destination) == 0) return MMSYSERR_NOERROR;
+    // The port went away since it was listed, or the server would not connect it.
+    return jack_port_by_name(core_->Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_BADDEVICEID;
+  }
+
+  std::shared_ptr<JackCore> core_;
+  std::mutex mutex_;
+  std::vector<std::string> outputs_, inputs_;  // full names, as last listed
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> OpenJackDriver() {
+  // libjack reports a missing server on stderr; the device list just stays empty.
+  jack_set_error_function(Quiet);
+  jack_set_info_function(Quiet);
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open("Velmorax", JackNoStartServer, &status);
+  if (!client) return nullptr;
+  auto core = std::make_shared<JackCore>(client);
+  if (!core->Start()) return nullptr;
+  return std::make_unique<JackDriver>(std::move(core));
+}
+
+}  // namespace vmx::midi
