@@ -84,8 +84,8 @@ TEST(InputAssembler, ByteStreamsBecomeOneMessageBlocks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    Headers h(8, c.blockSize);  // outlives the assembler, which hands back what is queued
     InputAssembler in;
-    Headers h(8, c.blockSize);
     h.AddAll(in);
     ASSERT_EQ(in.Start(), MMSYSERR_NOERROR);
     for (const auto& chunk : c.chunks) in.Receive(chunk);
@@ -104,8 +104,8 @@ Bytes Message(std::size_t size, BYTE seed) {
 }
 
 TEST(InputAssembler, HundredKiBMessageArrivesWholeInFullBlocksWhileThePollerKeepsUp) {
-  InputAssembler in;
   Headers h(40, 1024);
+  InputAssembler in;
   h.AddAll(in);
   in.Start();
   const Bytes msg = Message(100 * 1024, 3);
@@ -132,8 +132,8 @@ TEST(InputAssembler, HundredKiBMessageArrivesWholeInFullBlocksWhileThePollerKeep
 }
 
 TEST(InputAssembler, WhatArrivesWithNoHeaderQueuedIsStagedAndFillsHeadersAsTheyCome) {
-  InputAssembler in;
   Headers h(4, 16);
+  InputAssembler in;
   in.Start();
   in.Receive(Bytes{0xF0, 0x01, 0xF7, 0x90, 0x40, 0x40, 0xF0, 0x02});  // second message still open
   EXPECT_EQ(in.StagedBytes(), 5u);
@@ -148,8 +148,8 @@ TEST(InputAssembler, WhatArrivesWithNoHeaderQueuedIsStagedAndFillsHeadersAsTheyC
 }
 
 TEST(InputAssembler, StagingBoundCountsWhatDoesNotFitAndDropsTheRestOfThatMessage) {
-  InputAssembler in(8);
   Headers h(4, 16);
+  InputAssembler in(8);
   in.Start();
   in.Receive(Message(12, 0));             // 8 kept, 4 lost
   in.Receive(Bytes{0xF0, 0x05, 0xF7});    // staging still full: lost whole
@@ -164,8 +164,8 @@ TEST(InputAssembler, StagingBoundCountsWhatDoesNotFitAndDropsTheRestOfThatMessag
 
 TEST(InputAssembler, ResetHandsBackEveryHeaderAndStopOnlyThePartlyFilledOne) {
   {
-    InputAssembler in;
     Headers h(3, 16);
+    InputAssembler in;
     h.AddAll(in);
     in.Start();
     in.Receive(Bytes{0xF0, 0x01, 0x02});
@@ -176,8 +176,8 @@ TEST(InputAssembler, ResetHandsBackEveryHeaderAndStopOnlyThePartlyFilledOne) {
     EXPECT_EQ(in.LostBytes(), 0u);
   }
   {
-    InputAssembler in;
     Headers h(3, 16);
+    InputAssembler in;
     h.AddAll(in);
     in.Start();
     in.Receive(Bytes{0xF0, 0x01});
@@ -191,8 +191,8 @@ TEST(InputAssembler, ResetHandsBackEveryHeaderAndStopOnlyThePartlyFilledOne) {
 }
 
 TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
-  InputAssembler in;
   Headers h(40, 64);
+  InputAssembler in;
   h.AddAll(in);
   in.Start();
   Bytes sent;
