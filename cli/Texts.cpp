@@ -7,6 +7,8 @@
 #include "app/status/Catalogue.h"
 #include "cli/CliCatalogue.h"
 #include "files/FilesCatalogue.h"
+#include "midi/MidiCatalogue.h"
+#include "request/RequestCatalogue.h"
 
 namespace vmx::cli {
 
@@ -20,7 +22,13 @@ const std::vector<const MessageRecord*>& KnownRows() {
     for (const MessageRecord* row :
          {&app_msg::kPortNotSet, &app_msg::kSent, &app_msg::kSending, &app_msg::kTempOpenError,
           &app_msg::kTempCloseError, &app_msg::kTempRenameError, &tempfile_msg::kNoUniqueName,
-          &tempfile_msg::kNoCurrentDir, &tempfile_msg::kFileOpen, &tempfile_msg::kFileAccess})
+          &tempfile_msg::kNoCurrentDir, &tempfile_msg::kFileOpen, &tempfile_msg::kFileAccess,
+          &midi_msg::kOutNoDevice, &midi_msg::kOutBadDevice, &midi_msg::kOutAllocated, &midi_msg::kInNoDevice,
+          &midi_msg::kInBadDevice, &midi_msg::kInAllocated, &midi_msg::kOutCapsFailed, &midi_msg::kInCapsFailed,
+          &midi_msg::kSendNotOpen, &midi_msg::kReceiveNotOpen, &midi_msg::kFileEmpty, &midi_msg::kFileNotF0,
+          &midi_msg::kShortNotOpen, &midi_msg::kNoMemory, &midi_msg::kMciError, &request_msg::kOpenFailed,
+          &request_msg::kNoDefinition, &request_msg::kNoTerminator, &request_msg::kNoParamKey,
+          &request_msg::kNoRangeDelimiter, &request_msg::kNoLabel, &request_msg::kNoLabelEnd, &request_msg::kTooLong})
       r.push_back(row);
     return r;
   }();

@@ -1,0 +1,68 @@
+#include "cli/Ports.h"
+
+#include "cli/CliCatalogue.h"
+#include "midi/Midi.h"
+#include "platform/Profile.h"
+
+namespace vmx::cli {
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+const char* Name(CMidi& midi, bool output, WORD device) {
+  return output ? midi.GetOutDeviceName(device) : midi.GetInDeviceName(device);
+}
+
+UINT Count(CMidi& midi, bool output) { return output ? midi.GetOutDeviceCount() : midi.GetInDeviceCount(); }
+
+}  // namespace
+
+bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& midi, const Io& io, WORD& device) {
+  if (!given) {
+    const int stored = GetPrivateProfileInt("MIDI device ID", output ? "Out" : "In", kNoDevice,
+                                            vmx::SettingsFilePath().c_str());
+    device = static_cast<WORD>(stored);
+    return true;
+  }
+  if (AllDigits(*given)) {
+    // A number no device can have goes to the open, which names the fault.
+    device = given->size() > 5 || std::stoul(*given) > 0xFFFF ? 0xFFFF : static_cast<WORD>(std::stoul(*given));
+    return true;
+  }
+  const UINT count = Count(midi, output);
+  for (UINT i = 0; i < count; ++i) {
+    const char* name = Name(midi, output, static_cast<WORD>(i));
+    if (name && *given == name) {
+      device = static_cast<WORD>(i);
+      return true;
+    }
+  }
+  io.Error(cli_msg::kUnknownPort, {RowText(output ? cli_msg::kOutWord : cli_msg::kInWord, io.language), *given});
+  return false;
+}
+
+int RunPorts(const Options&, const Io& io) {
+  CMidi midi;
+  int code = kExitOk;
+  for (bool output : {true, false}) {
+    const UINT count = Count(midi, output);
+    for (UINT i = 0; i < count; ++i) {
+      if (const char* name = Name(midi, output, static_cast<WORD>(i))) {
+        std::fprintf(io.out, "%s %u %s\n", output ? "out" : "in", i, name);
+      } else {
+        io.Error(midi.m_status);
+        code = kExitFailure;
+      }
+    }
+  }
+  if (std::fflush(io.out) != 0) code = kExitFailure;
+  return code;
+}
+
+}  // namespace vmx::cli

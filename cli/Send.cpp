@@ -1,0 +1,103 @@
+// velmorax send: dump files to an output, as the SEND button sends them.
+#include <time.h>
+
+#include "cli/CliCatalogue.h"
+#include "cli/Commands.h"
+#include "cli/DumpSender.h"
+#include "cli/Ports.h"
+#include "cli/Progress.h"
+#include "cli/Signals.h"
+#include "cli/SynthMemory.h"
+#include "midi/Midi.h"
+
+namespace vmx::cli {
+
+namespace {
+
+// Sleeps ms milliseconds in short steps, so Ctrl-C ends the wait at once.
+void WaitUnless(unsigned ms, const InterruptCounter& interrupts) {
+  for (unsigned left = ms; left > 0 && interrupts.Count() == 0;) {
+    const unsigned step = left < 10 ? left : 10;
+    struct timespec ts{0, static_cast<long>(step) * 1000000L};
+    ::nanosleep(&ts, nullptr);
+    left -= step;
+  }
+}
+
+int InterruptedExit(const InterruptCounter& interrupts) { return 128 + interrupts.FirstSignal(); }
+
+}  // namespace
+
+int RunSend(const Options& options, const Io& io) {
+  InterruptCounter interrupts;
+  SynthMemory synthMemory(io);  // outlives the ports
+  CMidi midi;
+
+  // Every file passes SendFile's checks before the first byte goes out, so a
+  // mistyped name in a list never leaves an instrument half restored.
+  std::vector<std::uint64_t> sizes;
+  std::uint64_t total = 0;
+  for (const std::string& path : options.operands) {
+    StatusRecord status;
+    std::uint64_t size = 0;
+    if (!CheckDumpFile(path, status, size)) {
+      io.Error(path + ": " + StatusText(status, io.language));
+      return kExitFailure;
+    }
+    sizes.push_back(size);
+    total += size;
+  }
+
+  WORD device = kNoDevice;
+  if (!ResolvePort(options.out, true, midi, io, device)) return kExitFailure;
+  // With no port chosen nothing is opened, and the first block fails as SEND
+  // does without an output.
+  if (device != kNoDevice && !midi.OpenOut(device)) {
+    io.Error(midi.m_status);
+    return kExitFailure;
+  }
+  interrupts.Arm();
+
+  ProgressLine line(io.err, StderrIsTerminal(), SteadyClock());
+  const Clock clock = SteadyClock();
+  const double started = clock();
+  std::uint64_t before = 0;  // bytes of the files already sent
+  std::uint64_t sent = 0;    // and of the one under way
+  int code = kExitOk;
+  for (std::size_t i = 0; i < options.operands.size(); ++i) {
+    const std::string& path = options.operands[i];
+    const double fileStarted = clock();
+    DumpSender::Hooks hooks;
+    hooks.stop = [&] { return interrupts.Count() > 0; };
+    hooks.wait = [&](unsigned ms) { WaitUnless(ms, interrupts); };
+    hooks.progress = [&](std::uint64_t done) {
+      sent = before + done;
+      line.Update([&] { return SendProgressLine(before + done, total, clock() - started, io.language); });
+    };
+    DumpSender sender(midi, options.intervalMs, hooks);
+    const DumpSender::Result result = sender.Send(path);
+    if (result == DumpSender::Result::Failed) {
+      line.Clear();
+      io.Error(path + ": " + StatusText(midi.m_status, io.language));
+      if (device == kNoDevice) io.Error(cli_msg::kChooseOut);
+      code = kExitFailure;
+      break;
+    }
+    if (result == DumpSender::Result::Stopped) {
+      line.Clear();
+      io.Error(cli_msg::kNotSentAll, {std::to_string(sent), std::to_string(total)});
+      code = InterruptedExit(interrupts);
+      break;
+    }
+    before += sizes[i];
+    sent = before;
+    const double took = clock() - fileStarted;
+    line.Print(Format(cli_msg::kSentLine, io.language,
+                      {path, std::to_string(sizes[i]), FormatDuration(took, io.language),
+                       FormatRate(sizes[i], took, io.language)}));
+  }
+  midi.CloseOut();
+  return code;
+}
+
+}  // namespace vmx::cli
