@@ -63,6 +63,10 @@ class CMidi {
   BOOL StartReceiveToFile(const std::string& path);
   BOOL PollReceiveToFile(DWORD* byteCount);
   BOOL StopReceiveToFile();
+  // System-Exclusive bytes the open input's driver could not keep since the
+  // port was opened (its staging bound exceeded, or the system overran); 0
+  // with no input open.
+  DWORD GetLostBytes() const;
 
   // Channel messages (midi/MidiShort.cpp).
   BOOL SendShortMessage(short kind, short channel, short data1, short data2);
