@@ -24,7 +24,7 @@ bool Pacer::WaitToSend(std::size_t n, std::stop_token stop) {
   if (stop.stop_requested()) return false;
   if (rate_ == 0) return true;
   const Clock::Duration now = clock_.Now();
-  if (now > DueTime(bytes_)) {  // the cable has gone idle: a new transfer starts now
+  if (now > DueTime(bytes_) + kIdle) {  // the cable has gone idle: a new transfer starts now
     origin_ = now;
     bytes_ = 0;
   }

@@ -19,10 +19,14 @@ std::uint32_t MidiRateFromEnvironment();
 
 // Bytes handed on by time t never exceed rate × (t − start of the transfer):
 // a piece is released at the moment its last byte would have left the cable.
-// A transfer starts afresh once the cable has been idle. Not thread safe: one
-// pacer per sending thread.
+// A sender that wakes a little late catches up, so the rate holds over a long
+// transfer; once the cable has been idle longer than kIdle, a transfer starts
+// afresh, so a pause never turns into a burst. Not thread safe: one pacer per
+// sending thread.
 class Pacer {
  public:
+  static constexpr Clock::Duration kIdle = std::chrono::milliseconds(10);
+
   Pacer(Clock& clock, std::uint32_t bytesPerSecond) : clock_(clock), rate_(bytesPerSecond) {}
 
   // Waits until n more bytes may be handed on; false when stopped first.
