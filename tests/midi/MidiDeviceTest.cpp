@@ -48,7 +48,7 @@ TEST_F(MidiDevice, StartsWithNoPortsAndClosingThemDoesNothing) {
 
 TEST_F(MidiDevice, NoDeviceAtAllIsToldApartFromABadNumber) {
   ::setenv("VELMORAX_BUILTIN_MIDI", "0", 1);
-  vmx::midi::ResetMidiSystem();
+  vmx::midi::InstallSystemDriver(nullptr);  // chooses afresh, reading the switch
   EXPECT_EQ(midi.OpenOut(0), 0);
   EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kOutNoDevice));
   EXPECT_EQ(midi.OpenIn(0), 0);

@@ -62,7 +62,7 @@ TEST_F(MmSystem, SystemPortsComeFirstThenTheBuiltinDevicesAndNamesAreCutToThirty
 
 TEST_F(MmSystem, BuiltinSwitchOffLeavesASystemWithNoMidiAtAll) {
   ::setenv("VELMORAX_BUILTIN_MIDI", "0", 1);
-  vmx::midi::ResetMidiSystem();
+  vmx::midi::InstallSystemDriver(nullptr);  // chooses afresh, reading the switch
   EXPECT_EQ(midiOutGetNumDevs(), 0u);
   EXPECT_EQ(midiInGetNumDevs(), 0u);
   HMIDIOUT out = 5;

@@ -11,7 +11,7 @@ namespace vmx::test {
 void MidiTest::SetUp() {
   ::unsetenv("VELMORAX_BUILTIN_MIDI");
   ::unsetenv("VELMORAX_MIDI_RATE");
-  midi::ResetMidiSystem();
+  midi::InstallSystemDriver(nullptr);  // the machine's own ports play no part
   midi::builtin::ClearFaults();
   midi::TheVirtualSynth().ResetBank();
   previous_ = midi::InstallClock(&clock);

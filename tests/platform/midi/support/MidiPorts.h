@@ -14,8 +14,9 @@ namespace vmx::test {
 
 using Bytes = std::vector<BYTE>;
 
-// Every test starts from a fresh MIDI system on a fake clock: no faults, the
-// synth's factory bank, built-in devices present, the cable's default rate.
+// Every test starts from a fresh MIDI system on a fake clock: no system ports,
+// the built-in devices with no faults, the synth's factory bank, the cable's
+// default rate.
 class MidiTest : public ::testing::Test {
  protected:
   void SetUp() override;
