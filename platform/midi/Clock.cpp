@@ -41,9 +41,10 @@ std::atomic<Clock*> g_clock{nullptr};
 }  // namespace
 
 Clock& CurrentClock() {
-  static SteadyClock steady;
+  // Never destroyed: a port left open at exit keeps its thread asking the time.
+  static SteadyClock* steady = new SteadyClock;
   Clock* c = g_clock.load();
-  return c ? *c : steady;
+  return c ? *c : *steady;
 }
 
 Clock* InstallClock(Clock* c) { return g_clock.exchange(c); }
