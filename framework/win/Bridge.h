@@ -42,6 +42,8 @@ QRect ToQRect(const CRect& r);
 CRect ToCRect(const QRect& r);
 // The installed face standing in for an old one, at a pixel size.
 QFont MapFont(const std::string& face, int pixelSize, int weight);
+// The same face sized so one line takes at most cellHeight pixels.
+QFont MapFontToCell(const std::string& face, int cellHeight, int weight);
 int PointsToPixels(int points);
 // An image resource by name (exact, else without regard to case); null when none.
 QPixmap LoadImageResource(const std::string& name);
@@ -69,6 +71,9 @@ class WindowWidget : public QWidget {
   void MarkInvalid(const QRect& r);
 
   void HandleKey(int key);  // the dialog keyboard interface
+  // What the window shows, without asking the program to paint again what
+  // it has painted (drawing outside WM_PAINT stays in the picture).
+  QPixmap Snapshot();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -78,7 +78,7 @@ void ScrollBarWidget::Send(UINT code, int pos) {
   Msg m;
   m.message = orientation() == Qt::Horizontal ? WM_HSCROLL : WM_VSCROLL;
   m.code = code;
-  m.pos = static_cast<UINT>(pos);
+  m.pos = static_cast<UINT>(pos);  // take it as a signed 16-bit number, as the old one was
   m.bar = dynamic_cast<CScrollBar*>(Bound(this));
   Deliver(window(), m);
 }
@@ -99,7 +99,9 @@ void ScrollBarWidget::OnAction(int action) {
       break;
     default: return;
   }
-  const int requested = sliderPosition();
+  // The thumb position travels with SB_THUMBPOSITION; the other codes carry
+  // the bar's own position.
+  const int requested = code == SB_THUMBPOSITION ? sliderPosition() : value();
   setSliderPosition(value());
   Send(code, requested);
 }

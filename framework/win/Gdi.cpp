@@ -93,9 +93,11 @@ CFont* CDC::SelectObject(CFont* font) {
   CFont* previous = m_state->font;
   m_state->font = font;
   if (font && m_state->painter) {
+    // A positive height is the whole cell, a negative one the characters alone.
     const LOGFONT& lf = font->m_logFont;
-    const int pixels = lf.lfHeight ? std::abs(lf.lfHeight) : 16;
-    m_state->painter->setFont(MapFont(lf.lfFaceName, pixels, lf.lfWeight));
+    m_state->painter->setFont(lf.lfHeight > 0  ? MapFontToCell(lf.lfFaceName, lf.lfHeight, lf.lfWeight)
+                              : lf.lfHeight < 0 ? MapFont(lf.lfFaceName, -lf.lfHeight, lf.lfWeight)
+                                                : MapFont(lf.lfFaceName, 16, lf.lfWeight));
   }
   return previous;
 }

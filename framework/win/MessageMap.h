@@ -4,9 +4,9 @@
 //
 //   bool CControlPanel::OnWndMsg(vmx::Msg& m) {
 //     static const vmx::MessageMap<CControlPanel> map = {
-//         vmx::msg::Close(&CControlPanel::Shutdown),
-//         vmx::msg::Clicked(IDC_SEND, &CControlPanel::OnSend),
-//         vmx::msg::Timer(&CControlPanel::OnTimer),
+//         vmx::on::Close(&CControlPanel::Shutdown),
+//         vmx::on::Clicked(IDC_SEND, &CControlPanel::OnSend),
+//         vmx::on::Timer(&CControlPanel::OnTimer),
 //     };
 //     return map.Dispatch(*this, m) || CDialog::OnWndMsg(m);
 //   }
@@ -73,7 +73,7 @@ class MessageMap {
   std::vector<MapEntry<T>> entries_;
 };
 
-namespace msg {
+namespace on {
 
 template <class T>
 MapEntry<T> Command(int id, void (T::*f)()) {
@@ -134,5 +134,5 @@ MapEntry<T> RButtonUp(void (T::*f)(UINT, CPoint)) { return Mouse(WM_RBUTTONUP, f
 template <class T>
 MapEntry<T> MouseMove(void (T::*f)(UINT, CPoint)) { return Mouse(WM_MOUSEMOVE, f); }
 
-}  // namespace msg
+}  // namespace on
 }  // namespace vmx

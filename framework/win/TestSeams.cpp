@@ -28,10 +28,12 @@ void EnsureApplication(void (*install)()) {
   static int argc = 1;
   static char name[] = "velmorax-test";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app;
   if (!QCoreApplication::instance()) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app = std::make_unique<QApplication>(argc, argv);
+    // Kept to the end of the process: destroyed at exit it would outlive
+    // the window system's own statics.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
     SetupApplication();
   }
   if (install) install();
@@ -152,16 +154,36 @@ int OpenWindowCount() {
   return n;
 }
 
+namespace {
+QPixmap Picture(const CWnd& window) {
+  QWidget* top = W(window.m_hWnd)->window();
+  if (auto* w = dynamic_cast<WindowWidget*>(top)) return w->Snapshot();
+  return top->grab();
+}
+}  // namespace
+
 bool SaveScreenshot(const CWnd& window, const std::string& path) {
   if (!window.m_hWnd) return false;
-  return W(window.m_hWnd)->window()->grab().save(QString::fromStdString(path), "PNG");
+  return Picture(window).save(QString::fromStdString(path), "PNG");
 }
 
-COLORREF PixelAt(const CWnd& window, int x, int y) {
-  if (!window.m_hWnd) return 0;
-  const QImage image = W(window.m_hWnd)->window()->grab().toImage();
+WindowPicture::WindowPicture(const CWnd& window) {
+  if (!window.m_hWnd) return;
+  const QImage image = Picture(window).toImage();
   const qreal dpr = image.devicePixelRatio();
-  return FromQColor(image.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr)));
+  m_width = static_cast<int>(image.width() / dpr);
+  m_height = static_cast<int>(image.height() / dpr);
+  m_pixels.reserve(static_cast<std::size_t>(m_width) * m_height);
+  for (int y = 0; y < m_height; ++y)
+    for (int x = 0; x < m_width; ++x)
+      m_pixels.push_back(FromQColor(image.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr))));
 }
+
+COLORREF WindowPicture::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
+  return m_pixels[static_cast<std::size_t>(y) * m_width + x];
+}
+
+COLORREF PixelAt(const CWnd& window, int x, int y) { return WindowPicture(window).At(x, y); }
 
 }  // namespace vmx::win

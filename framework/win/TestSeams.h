@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/win/Wnd.h"
 
@@ -62,5 +63,17 @@ int OpenWindowCount();
 bool SaveScreenshot(const CWnd& window, const std::string& path);
 // Colour of one client pixel as window shows it.
 COLORREF PixelAt(const CWnd& window, int x, int y);
+// What window shows now, pixel by pixel (client coordinates).
+class WindowPicture {
+ public:
+  explicit WindowPicture(const CWnd& window);
+  COLORREF At(int x, int y) const;
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+
+ private:
+  std::vector<COLORREF> m_pixels;
+  int m_width = 0, m_height = 0;
+};
 
 }  // namespace vmx::win

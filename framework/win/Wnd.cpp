@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,6 +84,12 @@ QFont MapFont(const std::string& face, int pixelSize, int weight) {
   return font;
 }
 
+QFont MapFontToCell(const std::string& face, int cellHeight, int weight) {
+  QFont font = MapFont(face, cellHeight, weight);
+  while (font.pixelSize() > 1 && QFontMetrics(font).height() > cellHeight) font.setPixelSize(font.pixelSize() - 1);
+  return font;
+}
+
 int PointsToPixels(int points) { return (points * 96 + 36) / 72; }
 
 QImage LoadImageResourceData(const std::string& name) {
@@ -128,8 +135,16 @@ QImage& WindowWidget::Backing() {
       p.drawImage(0, 0, m_backing);
     }
     m_backing = fresh;
+    m_pendingPaint += rect();  // nothing of the program's is on it yet
   }
   return m_backing;
+}
+
+QPixmap WindowWidget::Snapshot() {
+  m_flushOnly = true;
+  QPixmap picture = grab();
+  m_flushOnly = false;
+  return picture;
 }
 
 void WindowWidget::MarkInvalid(const QRect& r) {
@@ -269,8 +284,12 @@ void WindowWidget::changeEvent(QEvent* e) {
 // --- timers -----------------------------------------------------------------
 
 TimerHost* TimerHost::Of(QWidget* window, bool create) {
-  auto* host = window->findChild<TimerHost*>(QString(), Qt::FindDirectChildrenOnly);
-  if (!host && create) host = new TimerHost(window);
+  // No meta-object of its own: found by name, not by type.
+  auto* host = static_cast<TimerHost*>(window->findChild<QObject*>("vmxTimers", Qt::FindDirectChildrenOnly));
+  if (!host && create) {
+    host = new TimerHost(window);
+    host->setObjectName("vmxTimers");
+  }
   return host;
 }
 

@@ -1,0 +1,123 @@
+#include "app/ControlPanel.h"
+
+#include "app/StatusFrame.h"
+#include "app/SysExApp.h"
+#include "framework/win/Gdi.h"
+#include "res/ResourceIds.h"
+
+namespace on = vmx::on;
+
+namespace {
+// The height of a caption: what must stay on a screen for the panel to be
+// dragged back.
+constexpr int kCaptionHeight = 20;
+constexpr int kDefaultX = 50;
+constexpr int kDefaultY = 100;
+}  // namespace
+
+bool CControlPanel::OnWndMsg(vmx::Msg& m) {
+  static const vmx::MessageMap<CControlPanel> map = {
+      on::Close(&CControlPanel::Shutdown),
+      on::Command(IDM_EXIT, &CControlPanel::Shutdown),
+      on::Clicked(IDC_SEND, &CControlPanel::OnSend),
+      on::Clicked(IDC_RCV, &CControlPanel::OnRcv),
+      on::Clicked(IDC_STOP, &CControlPanel::OnStop),
+      on::Clicked(IDC_PORT, &CControlPanel::OnPort),
+      on::Clicked(IDC_KEYBOARD, &CControlPanel::OnKeyboard),
+      on::Clicked(IDC_HELP, &CControlPanel::OnHelpButton),
+      on::Clicked(IDC_HEXDUMP, &CControlPanel::OnHexDump),
+      on::Timer(&CControlPanel::OnTimer),
+      on::Paint(&CControlPanel::OnPaint),
+      on::Move(&CControlPanel::OnMove),
+  };
+  return map.Dispatch(*this, m) || CDialog::OnWndMsg(m);
+}
+
+CControlPanel::CControlPanel(CSysExApp* app) : CDialog(IDD_CONTROLPANEL), m_pApp(app) {
+  m_bFirstMove = true;
+  Create(IDD_CONTROLPANEL, nullptr);
+  m_btnStop.EnableWindow(FALSE);
+  MakeTempFileName();
+  m_bReceiving = false;
+  if (m_pApp->GetOutDeviceId() != MIDI_DEVICE_NONE && !m_midi.OpenOut(static_cast<WORD>(m_pApp->GetOutDeviceId())))
+    m_midi.m_status.Report();
+  if (m_pApp->GetInDeviceId() != MIDI_DEVICE_NONE && !m_midi.OpenIn(static_cast<WORD>(m_pApp->GetInDeviceId())))
+    m_midi.m_status.Report();
+}
+
+BOOL CControlPanel::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  // A position that leaves the caption on no screen (a monitor unplugged
+  // since) would open a panel nobody can reach: the default place instead.
+  int x = m_pApp->GetPosX(), y = m_pApp->GetPosY();
+  CRect outer;
+  GetWindowRect(&outer);
+  if (!CaptionReachable(CRect(x, y, x + outer.Width(), y + kCaptionHeight))) {
+    x = kDefaultX;
+    y = kDefaultY;
+    m_pApp->SetPosition(x, y);
+  }
+  SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE);
+
+  struct Picture {
+    CBitmapButton& button;
+    int id;
+    const char *normal, *pressed, *disabled;
+  };
+  const Picture pictures[] = {
+      {m_btnSend, IDC_SEND, "SEND", "SENDON", "SENDHIB"},
+      {m_btnRcv, IDC_RCV, "RCV", "RCVON", "RCVHIB"},
+      {m_btnStop, IDC_STOP, "STOP", "STOPON", "STOPHIB"},
+      {m_btnPort, IDC_PORT, "PORT", "PORTON", "PORTHIB"},
+      {m_btnKeyboard, IDC_KEYBOARD, "KEYBOARD", "KEYBOARDON", "KEYBOARDHIB"},
+      {m_btnHelp, IDC_HELP, "HELP", "HELPON", nullptr},
+      {m_btnExit, IDCANCEL, "EXIT", "EXITON", nullptr},
+      {m_btnHexDump, IDC_HEXDUMP, "HEXDUMP", "HEXDUMPON", "HEXDUMPHIB"},
+  };
+  for (const Picture& p : pictures) p.button.SubclassDlgItem(p.id, this);
+  for (const Picture& p : pictures) p.button.LoadBitmaps(p.normal, p.pressed, nullptr, p.disabled);
+  for (const Picture& p : pictures) p.button.SizeToContent();
+  return TRUE;
+}
+
+void CControlPanel::OnHelpButton() { m_pApp->WinHelp(0, HELP_INDEX); }
+
+void CControlPanel::OnPaint() {
+  CPaintDC dc(this);
+  CRect status;
+  GetDlgItem(IDC_STATUS)->GetWindowRect(&status);
+  status.OffsetRect(-m_ptClient.x, -m_ptClient.y);
+  CPen dark(PS_SOLID, 1, RGB(128, 128, 128));
+  CPen white(PS_SOLID, 1, RGB(255, 255, 255));
+  CPen* old = dc.SelectObject(&dark);
+  for (const FrameLine& line : StatusFrameLines(status)) {
+    dc.SelectObject(line.color == dark.m_color ? &dark : &white);
+    dc.MoveTo(line.from.x, line.from.y);
+    dc.LineTo(line.to.x, line.to.y);
+  }
+  dc.SelectObject(old);
+}
+
+void CControlPanel::OnMove(int x, int y) {
+  CDialog::OnMove(x, y);
+  CRect outer;
+  GetWindowRect(&outer);
+  if (!m_bFirstMove) m_pApp->SetPosition(outer.left, outer.top);
+  m_bFirstMove = false;
+  m_ptClient = CPoint(x, y);
+}
+
+void CControlPanel::Shutdown() {
+  if (m_bReceiving) OnStop();
+  m_midi.CloseOut();
+  m_midi.CloseIn();
+  DestroyWindow();
+  delete this;
+  PostQuitMessage(0);
+}
+
+void CControlPanel::OnCancel() {
+  CDialog::OnCancel();
+  Shutdown();
+}

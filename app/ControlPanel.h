@@ -1,0 +1,55 @@
+// The control panel: the program's main window, a modeless dialog with eight
+// picture buttons and a status line.
+#pragma once
+
+#include <string>
+
+#include "app/status/StatusRecord.h"
+#include "framework/win/Controls.h"
+#include "framework/win/Dialog.h"
+#include "midi/Midi.h"
+
+class CSysExApp;
+
+class CControlPanel : public CDialog {
+ public:
+  // Builds and shows the panel and opens the stored ports, reporting each
+  // failure.
+  explicit CControlPanel(CSysExApp* app);
+  ~CControlPanel() override = default;
+
+  BOOL OnInitDialog() override;
+  // EXIT and Esc: ends the dialog, then as Shutdown.
+  void OnCancel() override;
+
+  // Close and the Exit command: STOP if a reception runs, both ports closed,
+  // the panel gone (this object with it), the message loop told to end.
+  void Shutdown();
+  void OnSend();        // SendCommand.cpp
+  void OnRcv();         // ReceiveCommands.cpp
+  void OnStop();        // ReceiveCommands.cpp
+  void OnTimer(UINT id);  // ReceiveCommands.cpp
+  void OnPort();        // OtherCommands.cpp
+  void OnKeyboard();    // OtherCommands.cpp
+  void OnHexDump();     // OtherCommands.cpp
+  void OnHelpButton();
+  void OnPaint();
+  void OnMove(int x, int y);
+
+  CMidi m_midi;
+  StatusRecord m_status;
+  LONG m_lReceived = 0;
+  std::string m_szTempName;
+  bool m_bReceiving = false;
+  CSysExApp* m_pApp;
+  bool m_bFirstMove = true;
+  CBitmapButton m_btnSend, m_btnRcv, m_btnStop, m_btnPort, m_btnKeyboard, m_btnHelp, m_btnExit, m_btnHexDump;
+  CPoint m_ptClient;
+
+ protected:
+  bool OnWndMsg(vmx::Msg& m) override;
+
+ private:
+  // The temporary receive file's name, made once (ReceiveCommands.cpp).
+  void MakeTempFileName();
+};

@@ -1,0 +1,77 @@
+#include "app/SysExApp.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "app/ControlPanel.h"
+#include "app/status/Catalogue.h"
+#include "midi/Midi.h"
+#include "res/ResourceIds.h"
+
+namespace {
+constexpr const char* kWindow = "Window";
+constexpr const char* kDevices = "MIDI device ID";
+constexpr short kDefaultPosX = 50;
+constexpr short kDefaultPosY = 100;
+}  // namespace
+
+CSysExApp::CSysExApp()
+    : m_nOutDeviceId(MIDI_DEVICE_NONE), m_nInDeviceId(MIDI_DEVICE_NONE), m_nPosX(kDefaultPosX), m_nPosY(kDefaultPosY) {}
+
+short CSysExApp::ReadSetting(const char* section, const char* key, short def) const {
+  const int value = GetProfileInt(section, key, def);
+  if (value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max()) return def;
+  return static_cast<short>(value);
+}
+
+BOOL CSysExApp::InitInstance() {
+  SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
+
+  char cwd[4096];
+  m_szStartDir = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+
+  m_nPosX = ReadSetting(kWindow, "PosX", kDefaultPosX);
+  m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);
+  m_nOutDeviceId = ReadSetting(kDevices, "Out", MIDI_DEVICE_NONE);
+  m_nInDeviceId = ReadSetting(kDevices, "In", MIDI_DEVICE_NONE);
+
+  if (m_nOutDeviceId == MIDI_DEVICE_NONE || m_nInDeviceId == MIDI_DEVICE_NONE)
+    StatusRecord::ShowRecord(app_msg::kPortNotSet);
+
+  auto* panel = new CControlPanel(this);
+  m_pMainWnd = panel;
+  panel->SetIcon(LoadIcon(IDI_APPICON));
+  return TRUE;
+}
+
+int CSysExApp::ExitInstance() {
+  bool ok = true;
+  int cause = 0;
+  const auto write = [&](const char* section, const char* key, int value) {
+    if (WriteProfileInt(section, key, value)) return;
+    if (ok) cause = errno;
+    ok = false;
+  };
+  write(kWindow, "PosX", m_nPosX);
+  write(kWindow, "PosY", m_nPosY);
+  if (m_nOutDeviceId != MIDI_DEVICE_NONE) write(kDevices, "Out", m_nOutDeviceId);
+  if (m_nInDeviceId != MIDI_DEVICE_NONE) write(kDevices, "In", m_nInDeviceId);
+  if (!ok)
+    std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n", GetProfilePath().c_str(),
+                 std::strerror(cause));
+  return 1;
+}
+
+void CSysExApp::SetDeviceIds(int outDevice, int inDevice) {
+  m_nOutDeviceId = static_cast<short>(outDevice);
+  m_nInDeviceId = static_cast<short>(inDevice);
+}
+
+void CSysExApp::SetPosition(int x, int y) {
+  m_nPosX = static_cast<short>(x);
+  m_nPosY = static_cast<short>(y);
+}

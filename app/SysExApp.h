@@ -1,0 +1,33 @@
+// The application object: start-up, the four settings, shut-down.
+#pragma once
+
+#include <string>
+
+#include "framework/win/WinApp.h"
+
+class CSysExApp : public CWinApp {
+ public:
+  CSysExApp();
+
+  BOOL InitInstance() override;
+  // Writes the settings; 1 is the program's exit code.
+  int ExitInstance() override;
+
+  void SetDeviceIds(int outDevice, int inDevice);
+  int GetOutDeviceId() const { return m_nOutDeviceId; }
+  int GetInDeviceId() const { return m_nInDeviceId; }
+  void SetPosition(int x, int y);
+  int GetPosX() const { return m_nPosX; }
+  int GetPosY() const { return m_nPosY; }
+  const char* GetStartDir() const { return m_szStartDir.c_str(); }
+
+  short m_nOutDeviceId;
+  short m_nInDeviceId;
+  short m_nPosX;
+  short m_nPosY;
+  std::string m_szStartDir;
+
+ private:
+  // A stored number that does not fit its 16-bit field counts as junk.
+  short ReadSetting(const char* section, const char* key, short def) const;
+};

@@ -1,0 +1,283 @@
+// Draws the control panel's button images and the program's icon into a
+// folder (normally res/): vmx_image_gen <folder>. Every image is drawn from
+// one description, so the three states of a button differ only in what
+// marks the state: a raised or sunken bevel, and a greyed, embossed picture
+// for a button that cannot be used.
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+enum class State { Normal, Pressed, Disabled };
+
+const QColor kFace(192, 192, 192);
+const QColor kPressedFace(168, 168, 168);
+const QColor kShadow(128, 128, 128);
+const QColor kDark(0, 0, 0);
+
+// A picture draws itself in a box with the colours it is given; a disabled
+// button draws it twice in flat colours (white, then grey on top) instead.
+using Picture = std::function<void(QPainter&, const QRectF&, bool flat, const QColor& flatColor)>;
+
+QColor Pick(bool flat, const QColor& flatColor, const QColor& own) { return flat ? flatColor : own; }
+
+void Bevel(QPainter& p, const QSize& size, State state) {
+  const int w = size.width(), h = size.height();
+  p.fillRect(0, 0, w, h, state == State::Pressed ? kPressedFace : kFace);
+  p.setPen(kDark);
+  p.drawRect(0, 0, w - 1, h - 1);
+  if (state == State::Pressed) {
+    p.setPen(kShadow);
+    p.drawLine(1, 1, w - 2, 1);
+    p.drawLine(1, 1, 1, h - 2);
+    p.drawLine(2, 2, w - 3, 2);
+    p.drawLine(2, 2, 2, h - 3);
+  } else {
+    p.setPen(Qt::white);
+    p.drawLine(1, 1, w - 2, 1);
+    p.drawLine(1, 1, 1, h - 2);
+    p.drawLine(2, 2, w - 3, 2);
+    p.drawLine(2, 2, 2, h - 3);
+    p.setPen(kShadow);
+    p.drawLine(1, h - 2, w - 2, h - 2);
+    p.drawLine(w - 2, 1, w - 2, h - 2);
+    p.drawLine(2, h - 3, w - 3, h - 3);
+    p.drawLine(w - 3, 2, w - 3, h - 3);
+  }
+}
+
+QImage Button(const QSize& size, State state, const Picture& picture, const QString& label) {
+  QImage image(size, QImage::Format_ARGB32);
+  QPainter p(&image);
+  Bevel(p, size, state);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const qreal shift = state == State::Pressed ? 2 : 0;  // a pressed face moves in
+  const qreal inset = size.width() > 40 ? 6 : 4;
+  QRectF box(inset + shift, inset + shift, size.width() - 2 * inset, size.height() - 2 * inset);
+  QRectF text;
+  if (!label.isEmpty()) {
+    text = QRectF(box.left(), box.bottom() - 13, box.width(), 13);
+    box.setBottom(text.top() - 1);
+  }
+  const auto draw = [&](qreal dx, bool flat, const QColor& flatColor) {
+    p.save();
+    p.translate(dx, dx);
+    picture(p, box, flat, flatColor);
+    if (!label.isEmpty()) {
+      QFont font("DejaVu Sans");
+      font.setPixelSize(11);
+      font.setBold(true);
+      p.setFont(font);
+      p.setPen(flat ? flatColor : QColor(0, 0, 0));
+      p.drawText(text, Qt::AlignCenter, label);
+    }
+    p.restore();
+  };
+  if (state == State::Disabled) {
+    draw(1, true, Qt::white);
+    draw(0, true, kShadow);
+  } else {
+    draw(0, false, {});
+  }
+  return image;
+}
+
+// --- pictures ---------------------------------------------------------------
+
+// SEND: a green arrow leaving to the right.
+void SendPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  const qreal cy = b.center().y(), l = b.left() + 6, r = b.right() - 6;
+  QPainterPath arrow;
+  arrow.moveTo(l, cy - 5);
+  arrow.lineTo(r - 12, cy - 5);
+  arrow.lineTo(r - 12, cy - 11);
+  arrow.lineTo(r, cy);
+  arrow.lineTo(r - 12, cy + 11);
+  arrow.lineTo(r - 12, cy + 5);
+  arrow.lineTo(l, cy + 5);
+  arrow.closeSubpath();
+  p.setPen(QPen(Pick(flat, fc, QColor(0, 80, 0)), 1.2));
+  p.setBrush(Pick(flat, fc, QColor(0, 170, 0)));
+  p.drawPath(arrow);
+}
+
+// RCV: a blue arrow coming down into a tray.
+void RcvPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  const qreal cx = b.center().x(), t = b.top() + 1, trayTop = b.bottom() - 9;
+  QPainterPath arrow;
+  arrow.moveTo(cx - 5, t);
+  arrow.lineTo(cx + 5, t);
+  arrow.lineTo(cx + 5, trayTop - 10);
+  arrow.lineTo(cx + 11, trayTop - 10);
+  arrow.lineTo(cx, trayTop + 2);
+  arrow.lineTo(cx - 11, trayTop - 10);
+  arrow.lineTo(cx - 5, trayTop - 10);
+  arrow.closeSubpath();
+  p.setPen(QPen(Pick(flat, fc, QColor(0, 30, 120)), 1.2));
+  p.setBrush(Pick(flat, fc, QColor(30, 90, 230)));
+  p.drawPath(arrow);
+  QPainterPath tray;
+  tray.moveTo(cx - 18, trayTop - 3);
+  tray.lineTo(cx - 18, b.bottom() - 1);
+  tray.lineTo(cx + 18, b.bottom() - 1);
+  tray.lineTo(cx + 18, trayTop - 3);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Pick(flat, fc, QColor(40, 40, 40)), 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  p.drawPath(tray);
+}
+
+// STOP: a red octagon with a white bar.
+void StopPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  const QPointF c = b.center();
+  const qreal r = std::min(b.width(), b.height()) / 2 - 1, k = r * 0.414;
+  QPolygonF octagon;
+  octagon << QPointF(c.x() - k, c.y() - r) << QPointF(c.x() + k, c.y() - r) << QPointF(c.x() + r, c.y() - k)
+          << QPointF(c.x() + r, c.y() + k) << QPointF(c.x() + k, c.y() + r) << QPointF(c.x() - k, c.y() + r)
+          << QPointF(c.x() - r, c.y() + k) << QPointF(c.x() - r, c.y() - k);
+  p.setPen(QPen(Pick(flat, fc, QColor(110, 0, 0)), 1.2));
+  p.setBrush(Pick(flat, fc, QColor(220, 20, 20)));
+  p.drawPolygon(octagon);
+  if (!flat) p.fillRect(QRectF(c.x() - r * 0.6, c.y() - 2.5, r * 1.2, 5), Qt::white);
+}
+
+// KEYBOARD: white and black piano keys.
+void KeyboardPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const int left = static_cast<int>(b.left()) + 1, top = static_cast<int>(b.top()) + 2;
+  const int keyW = 4, keys = 5, height = 16;
+  p.setPen(Pick(flat, fc, Qt::black));
+  p.setBrush(flat ? QBrush(Qt::NoBrush) : QBrush(Qt::white));
+  for (int i = 0; i < keys; ++i) p.drawRect(left + i * keyW, top, keyW, height);
+  p.setBrush(Pick(flat, fc, Qt::black));
+  for (int i : {1, 2, 4}) p.drawRect(left + i * keyW - 1, top, 2, 9);
+}
+
+// PORT: a MIDI socket, five pins in a half circle and the key notch.
+void PortPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  const QPointF c = b.center();
+  const qreal r = std::min(b.width(), b.height()) / 2 - 0.5;
+  p.setPen(QPen(Pick(flat, fc, Qt::black), 1.4));
+  p.setBrush(flat ? QBrush(Qt::NoBrush) : QBrush(QColor(60, 60, 60)));
+  p.drawEllipse(c, r, r);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Pick(flat, fc, QColor(255, 210, 0)));
+  for (double deg : {180.0, 225.0, 270.0, 315.0, 0.0}) {
+    const double a = deg * 3.14159265 / 180;
+    p.drawEllipse(QPointF(c.x() + std::cos(a) * r * 0.55, c.y() + std::sin(a) * r * 0.55 + 1), 1.5, 1.5);
+  }
+  p.fillRect(QRectF(c.x() - 1.5, c.y() + r - 3, 3, 3), Pick(flat, fc, kFace));
+}
+
+// HELP: a blue question mark.
+void HelpPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(19);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Pick(flat, fc, QColor(0, 40, 200)));
+  p.drawText(b, Qt::AlignCenter, "?");
+}
+
+// EXIT: an open door with an arrow going out.
+void ExitPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const int l = static_cast<int>(b.left()) + 2, t = static_cast<int>(b.top()) + 1;
+  p.setPen(Pick(flat, fc, Qt::black));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(l, t, 10, 17);  // the door frame
+  p.setBrush(Pick(flat, fc, QColor(150, 80, 20)));
+  QPolygon door;
+  door << QPoint(l, t) << QPoint(l + 6, t + 3) << QPoint(l + 6, t + 20) << QPoint(l, t + 17);
+  p.drawPolygon(door);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Pick(flat, fc, QColor(200, 0, 0)), 2.4, Qt::SolidLine, Qt::FlatCap));
+  p.drawLine(QPointF(l + 9, t + 9), QPointF(l + 18, t + 9));
+  QPainterPath head;
+  head.moveTo(l + 20, t + 9);
+  head.lineTo(l + 15, t + 4.5);
+  head.lineTo(l + 15, t + 13.5);
+  head.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(Pick(flat, fc, QColor(200, 0, 0)));
+  p.drawPath(head);
+}
+
+// HEXDUMP: hexadecimal digits on a sheet.
+void HexDumpPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
+  p.setPen(Pick(flat, fc, Qt::black));
+  p.setBrush(flat ? QBrush(Qt::NoBrush) : QBrush(Qt::white));
+  p.drawRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
+  QFont font("DejaVu Sans Mono");
+  font.setPixelSize(9);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Pick(flat, fc, QColor(0, 0, 150)));
+  p.drawText(b.adjusted(0, 1, 0, -b.height() / 2), Qt::AlignCenter, "F0");
+  p.drawText(b.adjusted(0, b.height() / 2 - 1, 0, 0), Qt::AlignCenter, "7E");
+}
+
+QImage AppIcon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(20, 20, 60), 1));
+  p.setBrush(QColor(30, 90, 230));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
+  PortPicture(p, QRectF(4, 4, 24, 24), false, {});
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vmx_image_gen <folder>\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  struct Spec {
+    const char* name;
+    QSize size;
+    Picture picture;
+    const char* label;
+    bool disabled;
+  };
+  const QSize big(62, 58), small(29, 29);
+  const Spec specs[] = {
+      {"SEND", big, SendPicture, "SEND", true},          {"RCV", big, RcvPicture, "RCV", true},
+      {"STOP", big, StopPicture, "STOP", true},          {"KEYBOARD", small, KeyboardPicture, "", true},
+      {"PORT", small, PortPicture, "", true},            {"HELP", small, HelpPicture, "", false},
+      {"EXIT", small, ExitPicture, "", false},           {"HEXDUMP", small, HexDumpPicture, "", true},
+  };
+  int written = 0;
+  const auto save = [&](const QImage& image, const QString& name) {
+    if (!image.save(out.filePath(name + ".png"), "PNG")) {
+      std::fprintf(stderr, "vmx_image_gen: cannot write %s\n", qPrintable(out.filePath(name + ".png")));
+      return false;
+    }
+    ++written;
+    return true;
+  };
+  for (const Spec& s : specs) {
+    const QString name = s.name;
+    if (!save(Button(s.size, State::Normal, s.picture, s.label), name)) return 1;
+    if (!save(Button(s.size, State::Pressed, s.picture, s.label), name + "ON")) return 1;
+    if (s.disabled && !save(Button(s.size, State::Disabled, s.picture, s.label), name + "HIB")) return 1;
+  }
+  if (!save(AppIcon(), "2")) return 1;
+  std::printf("vmx_image_gen: %d images in %s\n", written, qPrintable(out.absolutePath()));
+  return 0;
+}
