@@ -1,0 +1,82 @@
+#include "bench/BenchSupport.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/midi/BuiltinDevices.h"
+
+namespace bench {
+
+namespace {
+std::vector<std::string> g_files;
+void RemoveFiles() {
+  for (const auto& f : g_files) std::remove(f.c_str());
+}
+
+[[noreturn]] void NoLoopback() {
+  std::fprintf(stderr, "the built-in loopback is not listed (VELMORAX_BUILTIN_MIDI=0?)\n");
+  std::exit(2);
+}
+}  // namespace
+
+WORD LoopbackOut(CMidi& m) {
+  for (UINT i = 0; i < m.GetOutDeviceCount(); ++i) {
+    const char* name = m.GetOutDeviceName(static_cast<WORD>(i));
+    if (name && std::strcmp(name, vmx::midi::kLoopbackName) == 0) return static_cast<WORD>(i);
+  }
+  NoLoopback();
+}
+
+WORD LoopbackIn(CMidi& m) {
+  for (UINT i = 0; i < m.GetInDeviceCount(); ++i) {
+    const char* name = m.GetInDeviceName(static_cast<WORD>(i));
+    if (name && std::strcmp(name, vmx::midi::kLoopbackName) == 0) return static_cast<WORD>(i);
+  }
+  NoLoopback();
+}
+
+Bytes Messages(std::size_t count, std::size_t size) {
+  Bytes out;
+  out.reserve(count * size);
+  for (std::size_t k = 0; k < count; ++k) {
+    out.push_back(0xF0);
+    for (std::size_t i = 1; i + 1 < size; ++i) out.push_back(static_cast<BYTE>((k + i) & 0x7F));
+    out.push_back(0xF7);
+  }
+  return out;
+}
+
+std::string TempFile(const std::string& name, const Bytes& bytes) {
+  if (g_files.empty()) std::atexit(RemoveFiles);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vmx-bench-" + std::to_string(::getpid()) + "-" + name)).string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  g_files.push_back(path);
+  return path;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long PeakRssKiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace bench

@@ -1,0 +1,27 @@
+// What the benchmarks share: finding the loopback, making dump files, clocks.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "midi/Midi.h"
+
+namespace bench {
+
+using Bytes = std::vector<BYTE>;
+
+// The loopback's output or input device number; exits with a message when absent.
+WORD LoopbackOut(CMidi& m);
+WORD LoopbackIn(CMidi& m);
+
+// count System-Exclusive messages of size bytes each, back to back.
+Bytes Messages(std::size_t count, std::size_t size);
+// A file in the temporary directory holding bytes; removed at exit.
+std::string TempFile(const std::string& name, const Bytes& bytes);
+
+double WallSeconds();     // steady clock
+double ProcessCpuSeconds();  // all threads of the process
+long PeakRssKiB();
+
+}  // namespace bench

@@ -1,0 +1,81 @@
+// Reception at full speed: the built-in loopback delivers 4 MiB of 6-byte
+// messages and then 4 MiB as one long message as fast as it can, while the
+// receiving loop polls every 150 ms, taking every completed block per tick
+// (as the panel's timer will). Reports bytes lost, bytes recorded a second
+// and the process's peak memory.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "bench/BenchSupport.h"
+
+int main() {
+  ::setenv("VELMORAX_MIDI_RATE", "0", 1);
+  const std::size_t kPart = 4u << 20;
+  bench::Bytes shortOnes = bench::Messages(kPart / 6, 6);
+  shortOnes.resize(kPart / 6 * 6);
+  const bench::Bytes longOne = bench::Messages(1, kPart);
+  const std::string shortPath = bench::TempFile("short.syx", shortOnes);
+  const std::string longPath = bench::TempFile("long.syx", longOne);
+  const std::string recvPath = bench::TempFile("received", {});
+  const std::size_t total = shortOnes.size() + longOne.size();
+
+  CMidi receiver, sender;
+  if (!receiver.OpenIn(bench::LoopbackIn(receiver)) || !sender.OpenOut(bench::LoopbackOut(sender))) {
+    std::fprintf(stderr, "cannot open the loopback\n");
+    return 2;
+  }
+  if (!receiver.StartReceiveToFile(recvPath)) {
+    std::fprintf(stderr, "cannot start: %s\n", receiver.m_status.text.c_str());
+    return 2;
+  }
+  const long rssBefore = bench::PeakRssKiB();
+
+  std::atomic<bool> sent{false};
+  bool sendOk = true;
+  const double t0 = bench::WallSeconds();
+  std::thread feeder([&] {
+    sendOk = sender.SendFile(shortPath) && sender.SendFile(longPath);
+    sent.store(true, std::memory_order_release);
+  });
+
+  std::size_t recorded = 0, ticks = 0, maxPerTick = 0;
+  double lastByte = t0;
+  bool writeOk = true;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ++ticks;
+    const bool done = sent.load(std::memory_order_acquire);
+    std::size_t thisTick = 0;
+    for (;;) {
+      DWORD n = 0;
+      writeOk = receiver.PollReceiveToFile(&n) && writeOk;
+      if (n == 0) break;
+      thisTick += n;
+    }
+    recorded += thisTick;
+    if (thisTick) lastByte = bench::WallSeconds();
+    maxPerTick = std::max(maxPerTick, thisTick);
+    if (done && thisTick == 0) break;
+  }
+  feeder.join();
+  const DWORD lostByDriver = receiver.GetLostBytes();
+  receiver.StopReceiveToFile();
+  struct stat st {};
+  ::stat(recvPath.c_str(), &st);
+
+  const double seconds = lastByte - t0;
+  std::printf("sent %zu bytes (%zu six-byte messages, then one of %zu bytes)%s\n", total, shortOnes.size() / 6,
+              longOne.size(), sendOk ? "" : " -- a send FAILED");
+  std::printf("  recorded by polling %zu bytes, file %lld bytes, in %.3f s over %zu ticks (at most %zu bytes a tick)\n",
+              recorded, static_cast<long long>(st.st_size), seconds, ticks, maxPerTick);
+  std::printf("  bytes lost %lld (driver's count %u)  (target 0)\n",
+              static_cast<long long>(total) - static_cast<long long>(st.st_size), lostByDriver);
+  std::printf("  recorded %.2f MB/s (%.0f bytes/s)\n", static_cast<double>(st.st_size) / seconds / 1e6,
+              static_cast<double>(st.st_size) / seconds);
+  std::printf("  peak memory %ld KiB (%ld KiB before the transfer)\n", bench::PeakRssKiB(), rssBefore);
+  return sendOk && writeOk && static_cast<std::size_t>(st.st_size) == total ? 0 : 1;
+}
