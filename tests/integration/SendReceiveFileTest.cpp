@@ -1,0 +1,125 @@
+// CMidi's file-level sending and reception through real JACK MIDI ports, to
+// and from the tests' instrument client: a dump file arrives byte for byte,
+// and a dump the instrument sends is recorded byte for byte while the
+// program polls at the panel's pace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "midi/Midi.h"
+#include "tests/integration/support/JackInstrument.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vmx::test::Bytes;
+using vmx::test::JackInstrument;
+using vmx::test::MakeSysEx;
+
+constexpr std::uint32_t kTestRate = 250000;
+
+class SendReceiveFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vmx::test::UseTestJackServer(kTestRate);
+    synth_ = std::make_unique<JackInstrument>("vmx-file-synth");
+    ASSERT_TRUE(synth_->IsOpen()) << synth_->Error();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vmx-jackfile-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    midi_.StopReceiveToFile();
+    midi_.CloseOut();
+    midi_.CloseIn();
+    std::filesystem::remove_all(dir_);
+  }
+
+  WORD Output(const std::string& name) {
+    for (UINT i = 0; i < midi_.GetOutDeviceCount(); ++i)
+      if (const char* n = midi_.GetOutDeviceName(static_cast<WORD>(i)); n && name == n) return static_cast<WORD>(i);
+    return 0xFFFF;
+  }
+  WORD Input(const std::string& name) {
+    for (UINT i = 0; i < midi_.GetInDeviceCount(); ++i)
+      if (const char* n = midi_.GetInDeviceName(static_cast<WORD>(i)); n && name == n) return static_cast<WORD>(i);
+    return 0xFFFF;
+  }
+  static Bytes Dump(std::initializer_list<std::size_t> sizes) {
+    Bytes out;
+    std::uint8_t seed = 0;
+    for (std::size_t s : sizes) {
+      const Bytes m = MakeSysEx(s, seed++);
+      out.insert(out.end(), m.begin(), m.end());
+    }
+    return out;
+  }
+
+  CMidi midi_;
+  std::unique_ptr<JackInstrument> synth_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(SendReceiveFile, DumpFileArrivesAtTheInstrumentByteForByte) {
+  const Bytes dump = Dump({6, 300, 1500, 256, 4000, 2, 1000, 3170, 6});
+  ASSERT_EQ(dump.size(), 10u * 1024);
+  const std::string path = (dir_ / "dump.syx").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dump.data()), dump.size());
+
+  const WORD device = Output(synth_->InputPort());
+  ASSERT_NE(device, 0xFFFF) << "no output named " << synth_->InputPort();
+  ASSERT_NE(midi_.OpenOut(device), 0) << midi_.m_status.text;
+  ASSERT_TRUE(midi_.SendFile(path)) << midi_.m_status.text;
+  ASSERT_TRUE(synth_->WaitReceived(dump.size(), 10s)) << synth_->ReceivedCount() << " arrived; " << synth_->Error();
+  EXPECT_TRUE(synth_->Received() == dump);
+}
+
+TEST_F(SendReceiveFile, DumpFromTheInstrumentIsRecordedWhilePollingAtThePanelsPace) {
+  // Mixed sizes, from a single 6-byte message to 20 KiB, 100 KiB in all.
+  Bytes dump = Dump({6, 20 * 1024, 6, 6, 1024, 1023, 1025, 300, 20 * 1024, 6, 5000, 2500, 20 * 1024, 6, 700});
+  const std::size_t rest = 100 * 1024 - dump.size();
+  ASSERT_GT(rest, 2000u);
+  const Bytes tail = Dump({rest - 1000, 1000});
+  dump.insert(dump.end(), tail.begin(), tail.end());
+  ASSERT_EQ(dump.size(), 100u * 1024);
+
+  const WORD device = Input(synth_->OutputPort());
+  ASSERT_NE(device, 0xFFFF) << "no input named " << synth_->OutputPort();
+  ASSERT_NE(midi_.OpenIn(device), 0) << midi_.m_status.text;
+  const std::string path = (dir_ / "bk000001").string();
+  ASSERT_TRUE(midi_.StartReceiveToFile(path)) << midi_.m_status.text;
+
+  synth_->Send(dump);
+  std::size_t recorded = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    const bool allSent = synth_->SentCount() == dump.size();
+    std::this_thread::sleep_for(150ms);  // the panel's timer, once data flows
+    std::size_t tick = 0;
+    for (;;) {
+      DWORD n = 0;
+      midi_.PollReceiveToFile(&n);
+      ASSERT_TRUE(midi_.m_status.IsSuccess()) << midi_.m_status.text;
+      if (n == 0) break;
+      tick += n;
+    }
+    recorded += tick;
+    // Everything was sent a whole tick ago and nothing more came.
+    if ((allSent && tick == 0) || std::chrono::steady_clock::now() > deadline) break;
+  }
+  EXPECT_EQ(recorded, dump.size());
+  EXPECT_EQ(midi_.GetLostBytes(), 0u);
+  ASSERT_TRUE(midi_.StopReceiveToFile()) << midi_.m_status.text;
+  std::ifstream in(path, std::ios::binary);
+  const Bytes file{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(file.size(), dump.size());
+  EXPECT_TRUE(file == dump);
+}
+
+}  // namespace
