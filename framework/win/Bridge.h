@@ -78,6 +78,7 @@ class WindowWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -88,6 +89,11 @@ class WindowWidget : public QWidget {
 
  private:
   void Mouse(UINT message, QMouseEvent* e);
+  // WM_MOVE whenever the client area's origin has changed since the last one:
+  // a frame the window system adds later moves it without a move of the window.
+  void ReportOrigin();
+  QPoint m_reportedOrigin;
+  bool m_originReported = false;
   QImage m_backing;
   QRegion m_pendingPaint;
   bool m_flushOnly = false;

@@ -160,6 +160,7 @@ void WindowWidget::Flush(const QRect& r) {
 }
 
 void WindowWidget::paintEvent(QPaintEvent* e) {
+  ReportOrigin();
   QImage& backing = Backing();
   // A paint of our own flush redraws only what was invalidated on the way;
   // any other comes from the window system and asks the program for all of it.
@@ -183,14 +184,21 @@ void WindowWidget::paintEvent(QPaintEvent* e) {
                                          e->rect().size() * backing.devicePixelRatio()));
 }
 
-void WindowWidget::moveEvent(QMoveEvent*) {
+void WindowWidget::ReportOrigin() {
   const QPoint origin = mapToGlobal(QPoint(0, 0));
+  if (m_originReported && origin == m_reportedOrigin) return;
+  m_originReported = true;
+  m_reportedOrigin = origin;
   Msg m;
   m.message = WM_MOVE;
   m.x = origin.x();
   m.y = origin.y();
   Deliver(this, m);
 }
+
+void WindowWidget::moveEvent(QMoveEvent*) { ReportOrigin(); }
+
+void WindowWidget::showEvent(QShowEvent*) { ReportOrigin(); }
 
 void WindowWidget::closeEvent(QCloseEvent* e) {
   // The program decides what Close means (WM_CLOSE).
