@@ -100,13 +100,13 @@ TEST_F(SendCommand, FailureLeavesTheStatusLineEmptyAndShowsTheBox) {
     std::vector<Event> events;  // after the file dialog and the cursor
   } cases[] = {
       {"not starting with F0", File("bad.blk", "\xF7\x00"),
-       {Event::BeepEvent(MB_ICONEXCLAMATION), Event::BoxEvent(midi_msg::kFileNotF0.textJp, MB_ICONEXCLAMATION)}},
+       {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent(midi_msg::kFileNotF0.textJp, MB_ICONEXCLAMATION)}},
       {"missing file", dir + "/gone.blk",
-       {Event::BeepEvent(MB_ICONEXCLAMATION), Event::BoxEvent("ファイルが見つかりません", MB_ICONEXCLAMATION)}},
+       {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent("ファイルが見つかりません", MB_ICONEXCLAMATION)}},
       // Reading fails after the open (an unmapped address): the file-error
       // box, its beep after it.
       {"read error while sending", "/proc/self/mem",
-       {Event::BoxEvent("ハードウェアのエラーです", MB_ICONEXCLAMATION), Event::BeepEvent(MB_ICONEXCLAMATION)}},
+       {vmx::RecordingServices::BoxEvent("ハードウェアのエラーです", MB_ICONEXCLAMATION), vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION)}},
   };
   for (const auto& c : cases) {
     ui.Clear();
