@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 
 #include <cstdlib>
 #include <memory>
@@ -113,6 +114,27 @@ void ScrollBar(CScrollBar& bar, UINT code, int pos) {
 
 void Scroll(CWnd& parent, int id, UINT code, int pos) {
   if (auto* bar = dynamic_cast<CScrollBar*>(parent.GetDlgItem(id))) ScrollBar(*bar, code, pos);
+}
+
+void Mouse(CWnd& window, UINT message, CPoint at, UINT keys) {
+  if (!window.m_hWnd) return;
+  QWidget* w = W(window.m_hWnd);
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButton button = Qt::NoButton;
+  switch (message) {
+    case WM_LBUTTONDOWN: type = QEvent::MouseButtonPress, button = Qt::LeftButton; break;
+    case WM_LBUTTONUP: type = QEvent::MouseButtonRelease, button = Qt::LeftButton; break;
+    case WM_RBUTTONDOWN: type = QEvent::MouseButtonPress, button = Qt::RightButton; break;
+    case WM_RBUTTONUP: type = QEvent::MouseButtonRelease, button = Qt::RightButton; break;
+    default: break;
+  }
+  const Qt::MouseButtons held = ((keys & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton) |
+                                ((keys & MK_RBUTTON) ? Qt::RightButton : Qt::NoButton);
+  const Qt::KeyboardModifiers mods = ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier) |
+                                     ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier);
+  const QPointF local(at.x, at.y);
+  QMouseEvent e(type, local, w->mapToGlobal(local), button, held, mods);
+  QApplication::sendEvent(w, &e);
 }
 
 void CloseWindow(CWnd& window) {

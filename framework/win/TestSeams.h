@@ -32,6 +32,10 @@ void TypeText(CWnd& parent, int id, const std::string& text);
 // steps, the release, then SB_ENDSCROLL).
 void Scroll(CWnd& parent, int id, UINT code, int pos = 0);
 void ScrollBar(CScrollBar& bar, UINT code, int pos = 0);
+// The mouse in window's client area: message is WM_LBUTTONDOWN, WM_LBUTTONUP,
+// WM_RBUTTONDOWN, WM_RBUTTONUP or WM_MOUSEMOVE; keys are the MK_* buttons held
+// once it has happened.
+void Mouse(CWnd& window, UINT message, CPoint at, UINT keys);
 // The system menu's Close.
 void CloseWindow(CWnd& window);
 // The user dragging a top-level window so its outer corner is at (x, y).
