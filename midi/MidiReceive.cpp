@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "midi/Midi.h"
@@ -147,7 +148,7 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
   MIDIHDR& h = m_inHeaders[k];
   // dwBytesRecorded is the driver's until MHDR_DONE is seen.
   if (!IsDone(h)) return FALSE;
-  const DWORD n = h.dwBytesRecorded;
+  const DWORD n = std::min(h.dwBytesRecorded, h.dwBufferLength);
   std::memcpy(destination, h.lpData, n);
   *byteCount = n;
   // The header stays prepared between uses.
@@ -209,7 +210,7 @@ BOOL CMidi::StopReceiveToFile() {
   while (!m_inQueue.IsEmpty() && IsDone(m_inHeaders[m_inQueue[0]])) {
     const WORD k = m_inQueue[0];
     MIDIHDR& h = m_inHeaders[k];
-    written = WriteBlock(*this, h.lpData, h.dwBytesRecorded) && written;
+    written = WriteBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength)) && written;
     if (midiInAddBuffer(m_hMidiIn, &h, kHeaderSize) != MMSYSERR_NOERROR) {
       m_inQueue.RemoveAt(0);
       midiInUnprepareHeader(m_hMidiIn, &h, kHeaderSize);
@@ -224,7 +225,7 @@ BOOL CMidi::StopReceiveToFile() {
   midiInReset(m_hMidiIn);
   for (int i = 0; i < m_inQueue.GetSize(); ++i) {
     const MIDIHDR& h = m_inHeaders[m_inQueue[i]];
-    written = WriteBlock(*this, h.lpData, h.dwBytesRecorded) && written;
+    written = WriteBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength)) && written;
   }
   ReleaseInput(*this);
   try {

@@ -22,6 +22,7 @@ class CStatusFile : public CFile {
   BOOL CopyFile(const std::string& target, const std::string& source);
 
   StatusRecord m_status;
-  std::string m_szCurDir;  // 259 characters at most
+  // Paths are not cut to the old 260 bytes: a cut path names another file.
+  std::string m_szCurDir;
   std::string m_szPath;
 };
