@@ -43,6 +43,13 @@ BOOL CSysExApp::InitInstance() {
     StatusRecord::ShowRecord(app_msg::kPortNotSet);
 
   auto* panel = new CControlPanel(this);
+  if (!panel->m_hWnd) {  // only a build without its resources gets here
+    std::fprintf(stderr, "velmorax: the control panel could not be built (dialog %d missing)\n", IDD_CONTROLPANEL);
+    panel->m_midi.CloseOut();
+    panel->m_midi.CloseIn();
+    delete panel;
+    return FALSE;
+  }
   m_pMainWnd = panel;
   panel->SetIcon(LoadIcon(IDI_APPICON));
   return TRUE;

@@ -23,6 +23,10 @@ QWidget* Owner() {
   if (QWidget* active = QApplication::activeWindow()) return active;
   if (QWidget* last = LastActiveWindow(); last && last->isVisible()) return last;
   if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd && W(main->m_hWnd)->isVisible()) return W(main->m_hWnd);
+  // A window still being built (the panel reporting a port at start-up) is
+  // shown before the window system has activated it.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (dynamic_cast<WindowWidget*>(w) && Bound(w) && w->isVisible()) return w;
   return nullptr;
 }
 
