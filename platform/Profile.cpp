@@ -125,10 +125,14 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
     ok = n > 0;
     if (ok) done += static_cast<std::size_t>(n);
   }
-  ok = ::fsync(fd) == 0 && ok;
+  ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  if (!ok) {
+    const int cause = errno;  // the caller reports why, not the clean-up's outcome
+    ::unlink(temp.c_str());
+    errno = cause;
+  }
   return ok;
 }
 
