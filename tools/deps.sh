@@ -4,7 +4,7 @@ vmx_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libasound2-dev libjack-jackd2-dev jackd2
-  fonts-ipafont clang libclang-rt-14-dev
+  fonts-ipafont qt6-translations-l10n clang libclang-rt-14-dev
 )
 
 vmx_install_deps() {
