@@ -6,6 +6,7 @@
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "platform/midi/MidiTesting.h"
 
 #ifndef VMX_VERSION
 #error "cli/CMakeLists.txt gives the version"
@@ -13,24 +14,9 @@
 
 namespace vmx::cli {
 
-bool WantsTerminal(int argc, char**) { return argc > 1; }
+namespace {
 
-int Run(int argc, char** argv) {
-  RememberStartDirectory();
-  Io io;
-  io.language = LanguageFromEnvironment();
-
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const ParseResult parsed = ParseArguments(args);
-  const Options& o = parsed.options;
-  if (parsed.error) {
-    io.Error(Format(*parsed.error->row, io.language,
-                    {parsed.error->values.size() > 0 ? std::string_view(parsed.error->values[0]) : "",
-                     parsed.error->values.size() > 1 ? std::string_view(parsed.error->values[1]) : ""}));
-    std::fprintf(io.err, "%s\n", Format(cli_msg::kSeeHelp, io.language, {parsed.error->topic}).c_str());
-    return kExitUsage;
-  }
-
+int RunCommand(const Options& o, const Io& io) {
   switch (o.command) {
     case Command::Help:
       std::fputs(HelpText(o.helpTopic, io.language).c_str(), io.out);
@@ -45,6 +31,33 @@ int Run(int argc, char** argv) {
     case Command::RequestBuild: return RunRequestBuild(o, io);
   }
   return kExitFailure;
+}
+
+}  // namespace
+
+bool WantsTerminal(int argc, char**) { return argc > 1; }
+
+int Run(int argc, char** argv) {
+  RememberStartDirectory();
+  Io io;
+  io.language = LanguageFromEnvironment();
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParseResult parsed = ParseArguments(args);
+  if (parsed.error) {
+    const std::vector<std::string>& v = parsed.error->values;
+    io.Error(Format(*parsed.error->row, io.language,
+                    {v.size() > 0 ? std::string_view(v[0]) : "", v.size() > 1 ? std::string_view(v[1]) : ""}));
+    std::fprintf(io.err, "%s\n", Format(cli_msg::kSeeHelp, io.language, {parsed.error->topic}).c_str());
+    return kExitUsage;
+  }
+
+  const int code = RunCommand(parsed.options, io);
+  // Closes what the MIDI system opened, a JACK client above all: one that a
+  // process leaves behind at exit costs the server, and every other client
+  // on it, late cycles until the server notices it gone.
+  vmx::midi::ResetMidiSystem();
+  return code;
 }
 
 }  // namespace vmx::cli

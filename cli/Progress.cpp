@@ -54,9 +54,9 @@ std::string SendProgressLine(std::uint64_t done, std::uint64_t total, double ela
                 {std::to_string(done), std::to_string(total), FormatRate(done, elapsed, language), left});
 }
 
-std::string ReceiveProgressLine(std::uint64_t done, double sinceFirst, double elapsed, Language language) {
+std::string ReceiveProgressLine(std::uint64_t done, double flowing, double elapsed, Language language) {
   return Format(cli_msg::kReceiveProgress, language,
-                {std::to_string(done), FormatRate(done, sinceFirst, language), FormatDuration(elapsed, language)});
+                {std::to_string(done), FormatRate(done, flowing, language), FormatDuration(elapsed, language)});
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, bool live, Clock clock)

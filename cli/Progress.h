@@ -21,8 +21,8 @@ std::string FormatDuration(double seconds, Language language);
 std::string FormatRate(std::uint64_t bytes, double elapsed, Language language);
 // Sending: done of total, rate, time left at that rate.
 std::string SendProgressLine(std::uint64_t done, std::uint64_t total, double elapsed, Language language);
-// Receiving: bytes so far, rate since the first byte, time since the start.
-std::string ReceiveProgressLine(std::uint64_t done, double sinceFirst, double elapsed, Language language);
+// Receiving: bytes so far, rate from the first byte to the last, time since the start.
+std::string ReceiveProgressLine(std::uint64_t done, double flowing, double elapsed, Language language);
 
 class ProgressLine {
  public:

@@ -127,7 +127,7 @@ int RunReceive(const Options& options, const Io& io) {
     if (options.timeoutSeconds && now - started >= *options.timeoutSeconds) break;
     if (options.idleSeconds && lastByte && now - *lastByte >= *options.idleSeconds) break;
     line.Update([&] {
-      return ReceiveProgressLine(polled, firstByte ? now - *firstByte : 0, now - started, io.language);
+      return ReceiveProgressLine(polled, firstByte ? *lastByte - *firstByte : 0, now - started, io.language);
     });
     struct timespec tick{0, kTickNanoseconds};
     ::nanosleep(&tick, nullptr);

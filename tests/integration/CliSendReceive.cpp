@@ -30,6 +30,16 @@ Bytes MixedDump(std::size_t total) {
   return dump;
 }
 
+// Where two byte streams first part, for a failure message.
+std::string FirstDifference(const Bytes& got, const Bytes& want) {
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%zu bytes of %zu; first difference at %zu (got %02X, want %02X)", got.size(),
+                want.size(), i, i < got.size() ? got[i] : 0, i < want.size() ? want[i] : 0);
+  return buf;
+}
+
 class CliJack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,7 +47,7 @@ class CliJack : public ::testing::Test {
     box.SetEnv("VELMORAX_MIDI_API", "jack");
     box.SetEnv("JACK_DEFAULT_SERVER", TestJackServerName());
     box.SetEnv("JACK_NO_START_SERVER", "1");
-    box.SetEnv("VELMORAX_MIDI_RATE", "1000000");  // quick, and still paced
+    box.SetEnv("VELMORAX_MIDI_RATE", "250000");  // quick, and still paced
   }
   Sandbox box;
 };
@@ -55,8 +65,9 @@ TEST_F(CliJack, SendAndReceiveAMebibyteOfMixedMessages) {
 
   o = box.Run({"send", "-o", synth.InputPort(), "dump.syx"}, 120s);
   ASSERT_EQ(o.exitCode, 0) << o.err;
-  ASSERT_TRUE(synth.WaitReceived(dump.size(), 30s)) << synth.ReceivedCount() << " of " << dump.size();
-  EXPECT_TRUE(synth.Received() == dump) << "the instrument got other bytes than the file holds";
+  ASSERT_TRUE(synth.WaitReceived(dump.size(), 30s)) << FirstDifference(synth.Received(), dump);
+  EXPECT_TRUE(synth.Received() == dump) << "the instrument got other bytes than the file holds: "
+                                        << FirstDifference(synth.Received(), dump);
   EXPECT_EQ(synth.Error(), "");
 
   // The instrument sends the same dump back while velmorax records it.
@@ -68,7 +79,7 @@ TEST_F(CliJack, SendAndReceiveAMebibyteOfMixedMessages) {
   ASSERT_EQ(o.exitCode, 0) << o.err;
   const Bytes back = box.Read("back.syx");
   EXPECT_EQ(back.size(), dump.size());
-  EXPECT_TRUE(back == dump) << "the recording differs from what the instrument sent";
+  EXPECT_TRUE(back == dump) << "the recording differs from what the instrument sent: " << FirstDifference(back, dump);
 }
 
 }  // namespace
