@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/midi/Driver.h"
+#include "platform/midi/MidiTesting.h"
 #include "platform/midi/MmSystem.h"
+#include "platform/midi/Pacer.h"
 #include "tests/integration/support/JackInstrument.h"
 
 namespace {
@@ -76,9 +78,12 @@ bool WaitDone(const MIDIHDR& h, std::chrono::milliseconds limit) {
 }
 
 // The bound that protects a hardware port: by any moment t after the call,
-// no more than rate × (t − call) bytes have arrived.
+// no more than rate × (t − call) bytes have arrived, plus what the pacer lets
+// a transfer that follows within kIdle of the last one carry over (the cable
+// was busy until then, so the port's buffer holds no more than that).
 void ExpectNoFasterThan(const std::vector<JackInstrument::Event>& events, std::size_t skip, Steady::time_point call,
                         std::uint32_t rate) {
+  const double carried = rate * std::chrono::duration<double>(vmx::midi::Pacer::kIdle).count();
   std::size_t arrived = 0, seen = 0;
   for (const auto& e : events) {
     if (seen < skip) {
@@ -86,7 +91,7 @@ void ExpectNoFasterThan(const std::vector<JackInstrument::Event>& events, std::s
       continue;
     }
     arrived += e.bytes.size();
-    const double allowed = rate * std::chrono::duration<double>(e.arrival - call).count() + 1;
+    const double allowed = rate * std::chrono::duration<double>(e.arrival - call).count() + carried + 1;
     ASSERT_LE(static_cast<double>(arrived), allowed) << arrived << " bytes after "
                                                       << std::chrono::duration<double>(e.arrival - call).count()
                                                       << " s at " << rate << " bytes/s";
@@ -107,6 +112,9 @@ class JackMidi : public ::testing::Test {
       for (auto& h : headers_) midiInUnprepareHeader(in_, &h, sizeof h);
       midiInClose(in_);
     }
+    // Our JACK client closes, rather than dying with the process: a
+    // synchronous server would wait for a dead client.
+    vmx::midi::ResetMidiSystem();
   }
 
   void OpenOutput() {

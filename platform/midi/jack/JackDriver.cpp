@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <span>
@@ -40,6 +41,31 @@ constexpr auto kStallLimit = 5s;                     // a port that takes nothin
 constexpr auto kMinHold = 30ms;                      // an unfinished message waits at most this after the last byte
 
 void Quiet(const char*) {}
+
+// Clients still open when the process exits are taken out of the graph first:
+// a server in synchronous mode would otherwise wait out its timeout for a
+// client that died in the middle of a cycle. The program keeps its ports open
+// to the end, so this is the normal way out.
+std::mutex g_openMutex;
+std::vector<jack_client_t*> g_open;
+
+void DeactivateAtExit() {
+  std::lock_guard lock(g_openMutex);
+  for (jack_client_t* c : g_open) jack_deactivate(c);
+  g_open.clear();
+}
+
+void Track(jack_client_t* c) {
+  static const bool registered = std::atexit(&DeactivateAtExit) == 0;
+  (void)registered;
+  std::lock_guard lock(g_openMutex);
+  g_open.push_back(c);
+}
+
+void Untrack(jack_client_t* c) {
+  std::lock_guard lock(g_openMutex);
+  std::erase(g_open, c);
+}
 
 // A POSIX semaphore: sem_post takes no lock, so the process callback may post.
 class Signal {
@@ -79,14 +105,19 @@ class JackCore {
  public:
   explicit JackCore(jack_client_t* client)
       : client_(client), prefix_(std::string(jack_get_client_name(client)) + ":") {}
-  ~JackCore() { jack_client_close(client_); }
+  ~JackCore() {
+    Untrack(client_);
+    jack_client_close(client_);
+  }
   JackCore(const JackCore&) = delete;
   JackCore& operator=(const JackCore&) = delete;
 
   bool Start() {
     if (jack_set_process_callback(client_, &JackCore::ProcessThunk, this) != 0) return false;
     jack_on_shutdown(client_, &JackCore::ShutdownThunk, this);
-    return jack_activate(client_) == 0;
+    if (jack_activate(client_) != 0) return false;
+    Track(client_);
+    return true;
   }
 
   jack_client_t* Client() const { return client_; }
@@ -159,6 +190,14 @@ class JackCore {
     return -1;
   }
 
+  // Returns once n more process cycles have ended (or the server went away).
+  void WaitCycles(std::uint64_t n) {
+    const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
+    const auto deadline = Steady::now() + 1s;
+    while (cycles_.load(std::memory_order_acquire) < seen + n && !ServerGone() && Steady::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+  }
+
   // Returns once the process callback can no longer be inside the slot's port.
   void Detach(int slot) {
     if (slot < 0) return;
@@ -214,6 +253,11 @@ class JackOutput final : public OutputSink, public RtPort {
     while (ring_ && slot_ >= 0 && jack_ringbuffer_read_space(ring_) > 0 && core_->Connected(port_, peer_) &&
            Steady::now() < deadline)
       std::this_thread::sleep_for(period_);
+    // Once detached nothing clears our port's buffer, and a peer would read
+    // its last events again every cycle until the port is gone: first let a
+    // cycle hand on what it took, and the next ones send an empty buffer.
+    closing_.store(true, std::memory_order_release);
+    if (slot_ >= 0) core_->WaitCycles(3);
     core_->Detach(slot_);
     core_->Unregister(port_);
     if (ring_) jack_ringbuffer_free(ring_);
@@ -247,6 +291,7 @@ class JackOutput final : public OutputSink, public RtPort {
   void Process(jack_nframes_t frames) noexcept override {
     void* buffer = jack_port_get_buffer(port_, frames);
     jack_midi_clear_buffer(buffer);
+    if (closing_.load(std::memory_order_acquire)) return;
     const std::uint64_t written = written_.load(std::memory_order_acquire);
     if (written != seenWritten_) {
       seenWritten_ = written;
@@ -300,6 +345,7 @@ class JackOutput final : public OutputSink, public RtPort {
 
   std::atomic<std::uint64_t> written_{0};    // bytes put into the ring
   std::atomic<std::uint64_t> readTotal_{0};  // bytes the process callback took out
+  std::atomic<bool> closing_{false};         // the process callback sends nothing more
   Signal space_;                             // posted when the process callback made room
 
   // Process callback only.

@@ -83,10 +83,10 @@ int JackInstrument::Process(jack_nframes_t frames) {
 }
 
 void JackInstrument::Receive(void* buffer) {
-  const Clock::time_point now = Clock::now();
   const std::uint32_t count = jack_midi_get_event_count(buffer);
+  const std::size_t firstEvent = recvEventCount_.load(std::memory_order_relaxed);
   std::size_t bytes = recvBytes_.load(std::memory_order_relaxed);
-  std::size_t events = recvEventCount_.load(std::memory_order_relaxed);
+  std::size_t events = firstEvent;
   for (std::uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t ev;
     if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
@@ -95,10 +95,14 @@ void JackInstrument::Receive(void* buffer) {
       continue;
     }
     std::memcpy(recvStore_.data() + bytes, ev.buffer, ev.size);
-    recvEvents_[events] = {bytes, ev.size, now};
+    recvEvents_[events] = {bytes, ev.size, {}};
     bytes += ev.size;
     ++events;
   }
+  // Stamped once the bytes are in hand, so an arrival time is never earlier
+  // than the moment the sender let them go, however JACK overlaps its cycles.
+  const Clock::time_point now = Clock::now();
+  for (std::size_t e = firstEvent; e < events; ++e) recvEvents_[e].arrival = now;
   recvEventCount_.store(events, std::memory_order_release);
   recvBytes_.store(bytes, std::memory_order_release);
 }

@@ -43,7 +43,7 @@ class JackInstrument {
   using Clock = std::chrono::steady_clock;
 
   struct Event {
-    Clock::time_point arrival;  // start of the process cycle that delivered it
+    Clock::time_point arrival;  // when the process callback had read it (never before it was sent)
     Bytes bytes;
   };
 

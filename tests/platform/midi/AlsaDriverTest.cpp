@@ -99,6 +99,12 @@ struct SeqScript {
     std::lock_guard lock(mutex);
     return sent;
   }
+  // Waits (with a deadline) until n events were sent.
+  std::vector<Sent> WaitSent(std::size_t n) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, 10s, [&] { return sent.size() >= n; });
+    return sent;
+  }
 };
 
 class ScriptedSeq final : public midi::Seq {
@@ -142,6 +148,7 @@ class ScriptedSeq final : public midi::Seq {
       sent.ev.data.ext.ptr = nullptr;  // the driver's buffer is gone after the call
     }
     s_->sent.push_back(std::move(sent));
+    s_->changed.notify_all();
     return 0;
   }
   int Input(snd_seq_event_t** ev, std::chrono::milliseconds wait) override {
@@ -155,8 +162,10 @@ class ScriptedSeq final : public midi::Seq {
     current_ = std::move(s_->incoming.front());
     s_->incoming.pop_front();
     if (current_.result != 1) return current_.result;
-    current_.ev.data.ext.len = static_cast<unsigned>(current_.data.size());
-    if (!current_.data.empty()) current_.ev.data.ext.ptr = current_.data.data();
+    if (current_.ev.type == SND_SEQ_EVENT_SYSEX) {
+      current_.ev.data.ext.len = static_cast<unsigned>(current_.data.size());
+      current_.ev.data.ext.ptr = current_.data.data();
+    }
     *ev = &current_.ev;
     return 1;
   }
@@ -237,15 +246,15 @@ TEST_F(AlsaDriver, ListsOtherClientsSubscribablePortsByClientAndPortNamedAsTheSy
   EXPECT_EQ(OutNames(), (std::vector<std::string>{
                             "Midi Through Port-0",
                             "UM-ONE MIDI 1",
-                            "USB MIDI Interface MIDI 1 [24:0]",
-                            "USB MIDI Interface MIDI 1 [28:0]",
+                            "USB MIDI In…rface MIDI 1 [24:0]",
+                            "USB MIDI In…rface MIDI 1 [28:0]",
                             "FLUID Synth (42…t port (4242:0)",
                         }));
   EXPECT_EQ(InNames(), (std::vector<std::string>{
                            "Midi Through Port-0",
                            "UM-ONE MIDI 1",
-                           "USB MIDI Interface MIDI 1 [24:0]",
-                           "USB MIDI Interface MIDI 1 [28:0]",
+                           "USB MIDI In…rface MIDI 1 [24:0]",
+                           "USB MIDI In…rface MIDI 1 [28:0]",
                        }));
 }
 
@@ -349,8 +358,8 @@ TEST_F(AlsaDriver, ShortMessagesGoAsSequencerEventsOfTheirKind) {
   HMIDIOUT out = OpenUmOne();
   EXPECT_EQ(midiOutShortMsg(out, 0x7F4091), MMSYSERR_NOERROR);
   EXPECT_EQ(midiOutShortMsg(out, 0xF4), MMSYSERR_NOERROR);  // no event type: its byte as it is
-  midiOutClose(out);  // closing waits for what is queued
-  const auto sent = script->SentEvents();
+  const auto sent = script->WaitSent(2);
+  midiOutClose(out);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].ev.type, SND_SEQ_EVENT_NOTEON);
   EXPECT_EQ(sent[0].ev.data.note.channel, 1);

@@ -1,0 +1,78 @@
+// The choice of the system's MIDI, on a machine whose system has none of it
+// (no /dev/snd here, and a JACK server name that nothing serves): nothing
+// opens, nothing is printed, no server is started.
+#if defined(VMX_SYSTEM_MIDI)
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/midi/SystemDriver.h"
+#include "platform/midi/jack/JackDriver.h"
+
+namespace {
+
+constexpr const char* kNoServer = "velmorax-no-such-server";
+
+// True when some process runs a JACK server under that name.
+bool ServerProcessFor(const std::string& name) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  bool found = false;
+  while (dirent* d = readdir(proc)) {
+    std::ifstream f(std::string("/proc/") + d->d_name + "/cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (cmdline.find("jackd") != std::string::npos && cmdline.find(name) != std::string::npos) found = true;
+  }
+  closedir(proc);
+  return found;
+}
+
+class JackSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("JACK_DEFAULT_SERVER", kNoServer, 1);
+    ::unsetenv("JACK_NO_START_SERVER");  // the driver must not rely on it
+    alsa_ = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+  }
+  void TearDown() override { ::unsetenv("VELMORAX_MIDI_API"); }
+  bool alsa_ = false;
+};
+
+TEST_F(JackSystem, NoServerMeansNoDriverSilentlyAndNoServerStarted) {
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(vmx::midi::OpenJackDriver(), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(ServerProcessFor(kNoServer));
+}
+
+TEST_F(JackSystem, TheChoiceHonoursVelmoraxMidiApiAndStaysQuiet) {
+  struct Row {
+    const char* api;  // null: unset
+    bool opens;
+  };
+  const Row rows[] = {{"none", false}, {"jack", false}, {"alsa", alsa_}, {nullptr, alsa_}, {"bogus", alsa_}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.api ? r.api : "(unset)");
+    if (r.api)
+      ::setenv("VELMORAX_MIDI_API", r.api, 1);
+    else
+      ::unsetenv("VELMORAX_MIDI_API");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(vmx::midi::CreateSystemDriver() != nullptr, r.opens);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  EXPECT_FALSE(ServerProcessFor(kNoServer));
+}
+
+}  // namespace
+
+#endif  // VMX_SYSTEM_MIDI
