@@ -20,10 +20,10 @@ int RunCommand(const Options& o, const Io& io) {
   switch (o.command) {
     case Command::Help:
       std::fputs(HelpText(o.helpTopic, io.language).c_str(), io.out);
-      return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+      return io.FlushOut();
     case Command::Version:
       std::fprintf(io.out, "%s\n", Format(cli_msg::kVersion, io.language, {VMX_VERSION}).c_str());
-      return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+      return io.FlushOut();
     case Command::Ports: return RunPorts(o, io);
     case Command::Send: return RunSend(o, io);
     case Command::Receive: return RunReceive(o, io);

@@ -25,6 +25,9 @@ struct Io {
   void Error(const std::string& text) const;
   void Error(const StatusRecord& status) const;
   void Error(const MessageRecord& row, std::initializer_list<std::string_view> values = {}) const;
+  // Flushes standard output; a failure (a full disk, a closed pipe) is
+  // printed with its file-error text. The exit code that follows.
+  int FlushOut() const;
 };
 
 // The directory current when the program started (where the request dialog

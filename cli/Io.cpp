@@ -1,6 +1,9 @@
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "app/status/Catalogue.h"
+#include "framework/core/File.h"
 #include "platform/Task.h"
 
 namespace vmx::cli {
@@ -24,6 +27,12 @@ void Io::Error(const StatusRecord& status) const { Error(StatusText(status, lang
 
 void Io::Error(const MessageRecord& row, std::initializer_list<std::string_view> values) const {
   Error(Format(row, language, values));
+}
+
+int Io::FlushOut() const {
+  if (std::fflush(out) == 0 && !std::ferror(out)) return kExitOk;
+  Error(RowText(files_error::ForCause(CFileException::CauseFromErrno(errno)), language));
+  return kExitFailure;
 }
 
 }  // namespace vmx::cli

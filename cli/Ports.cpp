@@ -61,7 +61,7 @@ int RunPorts(const Options&, const Io& io) {
       }
     }
   }
-  if (std::fflush(io.out) != 0) code = kExitFailure;
+  if (io.FlushOut() != kExitOk) code = kExitFailure;
   return code;
 }
 

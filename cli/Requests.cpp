@@ -164,7 +164,7 @@ int RunRequestList(const Options& options, const Io& io) {
       std::fprintf(io.out, "%s\n", device.c_str());
       for (const std::string& kind : Kinds(reader, device)) std::fprintf(io.out, "  %s\n", kind.c_str());
     }
-    return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+    return io.FlushOut();
   } catch (const CFileException& e) {
     PrintFileError(e, io);
     return kExitFailure;
@@ -175,7 +175,7 @@ int RunRequestBuild(const Options& options, const Io& io) {
   BuildResult r = BuildRequest(options.iniFile, options.operands[0], options.operands[1], options.values, io);
   if (r.exitCode != kExitOk) return r.exitCode;
   std::fprintf(io.out, "%s\n", HexLine(r.bytes).c_str());
-  return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+  return io.FlushOut();
 }
 
 }  // namespace vmx::cli
