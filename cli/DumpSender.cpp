@@ -10,7 +10,6 @@ namespace {
 
 constexpr UINT kChunk = 256;
 constexpr BYTE kSoX = 0xF0;
-constexpr BYTE kEoX = 0xF7;
 constexpr UINT kOpenFlags = CFile::modeRead | CFile::typeBinary | CFile::shareCompat;
 
 }  // namespace
