@@ -189,7 +189,7 @@ TEST_F(Commands, DumpSentToTheVirtualSynthComesBackFromIt) {
   EXPECT_TRUE(o.err.starts_with("Dump request sent to the MIDI device.\nReceived 136 bytes, saved to v5.syx (")) << o.err;
 
   // The whole bank holds both, each in its place.
-  o = box.Run({"receive", "-i", kSynth, "-o", kSynth, "--request", std::string(kSynth) + "/All voices", "--idle", "1",
+  o = box.Run({"receive", "-i", kSynth, "-o", kSynth, "--request", std::string(kSynth) + "/All voices", "--idle", "2",
                "bank.syx"});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   const Bytes bank = box.Read("bank.syx");
