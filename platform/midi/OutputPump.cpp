@@ -1,12 +1,16 @@
 #include "platform/midi/OutputPump.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vmx::midi {
 
 namespace {
 // Pump() returns this when closing interrupted an item (no sink error).
 constexpr MMRESULT kStopped = 0xFFFF;
+// How long closing waits for accepted channel messages to go out: they are a
+// few bytes each, so only a port that takes nothing at all makes it last.
+constexpr auto kChannelGrace = std::chrono::seconds(1);
 }  // namespace
 
 std::size_t ShortMessageLength(BYTE status) {
@@ -40,6 +44,14 @@ OutputPump::OutputPump(std::unique_ptr<OutputSink> sink, PumpConfig config)
       thread_([this](std::stop_token stop) { Run(stop); }) {}
 
 OutputPump::~OutputPump() {
+  // Long blocks stop where they are, but a channel message the program was
+  // told went out (a note-off, say) still goes: dropping it leaves a note
+  // sounding on the instrument.
+  closing_.request_stop();
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait_for(lock, kChannelGrace, [&] { return failure_ || channelsPending_ == 0; });
+  }
   thread_.request_stop();
   sink_->Cancel();
   thread_.join();
@@ -80,6 +92,7 @@ MMRESULT OutputPump::Enqueue(Item item) {
   {
     std::lock_guard lock(mutex_);
     if (failure_) return MIDIERR_DISCONNECTED;
+    if (item.kind == OutputSink::Kind::Channel) ++channelsPending_;
     queue_.push_back(std::move(item));
   }
   wake_.notify_one();
@@ -92,6 +105,7 @@ void OutputPump::Drain() {
 }
 
 void OutputPump::Run(std::stop_token stop) {
+  std::stop_callback closeToo(stop, [this] { closing_.request_stop(); });
   for (;;) {
     Item item;
     {
@@ -101,9 +115,11 @@ void OutputPump::Run(std::stop_token stop) {
       queue_.pop_front();
       busy_ = true;
     }
-    const MMRESULT r = Pump(item, stop);
+    const bool channel = item.kind == OutputSink::Kind::Channel;
+    const MMRESULT r = Pump(item, channel ? stop : closing_.get_token());
     std::unique_lock lock(mutex_);
     busy_ = false;
+    if (channel) --channelsPending_;
     if (r == MMSYSERR_NOERROR) {
       if (item.header) CompleteHeader(item.header);
     } else {
@@ -146,6 +162,8 @@ void OutputPump::FailAll() {
   {
     std::lock_guard lock(mutex_);
     rest.swap(queue_);
+    for (const Item& item : rest)
+      if (item.kind == OutputSink::Kind::Channel) --channelsPending_;
   }
   for (Item& item : rest) {
     if (item.header) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -48,8 +49,10 @@ struct PumpConfig {
 // The OutputConnection of every backend. Failure (the sink's first error) is
 // sticky: the failing block and all queued after it complete with
 // MHDR_DONE | MHDR_FAILED, and later calls return MIDIERR_DISCONNECTED.
-// Destroying the pump (midiOutClose) completes what is still queued the same
-// way, so a waiting sender never hangs.
+// Destroying the pump (midiOutClose) first lets the channel messages already
+// accepted go out (for at most a second, and not once the port has failed),
+// then completes the long blocks still queued or in progress the same way, so
+// a waiting sender never hangs.
 class OutputPump final : public OutputConnection {
  public:
   OutputPump(std::unique_ptr<OutputSink> sink, PumpConfig config);
@@ -86,6 +89,8 @@ class OutputPump final : public OutputConnection {
   std::condition_variable idle_;
   std::deque<Item> queue_;
   bool busy_ = false;  // an item has been taken off the queue and is in progress
+  std::size_t channelsPending_ = 0;  // channel messages queued or in progress
+  std::stop_source closing_;          // stops long items only; the thread's stop stops all
   MMRESULT failure_ = MMSYSERR_NOERROR;
   std::jthread thread_;  // last: started once everything else exists
 };

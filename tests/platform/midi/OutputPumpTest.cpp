@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -159,6 +160,59 @@ TEST(OutputPump, ClosingWhileBlocksAreQueuedCompletesThemSoNoSenderHangs) {
   }
   EXPECT_EQ(inProgress.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
   EXPECT_EQ(waiting.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
+}
+
+// The first sleep lasts until it is stopped (a block caught mid-way at the
+// moment the output closes); later ones pass at once, as on the fake clock.
+class HeldClock : public Clock {
+ public:
+  Duration Now() override { return fake_.Now(); }
+  bool SleepUntil(Duration deadline, std::stop_token stop) override {
+    if (holding_.exchange(true)) return fake_.SleepUntil(deadline, stop);
+    holding_.notify_all();
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait(lock, stop, [] { return false; });
+    return false;
+  }
+  void WaitUntilHolding() { holding_.wait(false); }
+
+ private:
+  FakeClock fake_;
+  std::atomic<bool> holding_{false};
+};
+
+// Lets a test read what was handed on after the pump, which owns its sink, is gone.
+class SinkRef : public OutputSink {
+ public:
+  explicit SinkRef(OutputSink& sink) : sink_(sink) {}
+  std::size_t MaxPiece() const override { return sink_.MaxPiece(); }
+  MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override { return sink_.Write(bytes, kind); }
+  void Cancel() override { sink_.Cancel(); }
+
+ private:
+  OutputSink& sink_;
+};
+
+TEST(OutputPump, ClosingStillSendsTheAcceptedChannelMessagesButNoMoreOfTheLongBlocks) {
+  HeldClock clock;
+  RecordingSink sink(clock, 16);
+  Block inProgress(Dump(100)), waiting(Dump(100));
+  {
+    OutputPump pump(std::make_unique<SinkRef>(sink), {.bytesPerSecond = 3125, .clock = &clock});
+    pump.SendLong(&inProgress.header);
+    pump.SendShort(0x00403C80);  // the note-off must not be lost
+    pump.SendLong(&waiting.header);
+    clock.WaitUntilHolding();
+  }
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0].bytes, (Bytes{0x80, 0x3C, 0x40}));
+  EXPECT_EQ(sink.writes[0].kind, OutputSink::Kind::Channel);
+  for (const Block* b : {&inProgress, &waiting}) {
+    EXPECT_EQ(b->header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
+    EXPECT_EQ(b->header.dwBytesRecorded, 0u);
+  }
 }
 
 }  // namespace
