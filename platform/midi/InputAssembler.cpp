@@ -135,11 +135,14 @@ std::uint64_t InputAssembler::LostBytes() const {
 
 void InputAssembler::Disconnect() {
   std::lock_guard lock(mutex_);
+  const bool first = !disconnected_;
   disconnected_ = true;
   running_ = false;
   Deliver();  // what arrived before the port went is the program's
   ClearStaging();
-  if (!headers_.empty() && headers_.front()->dwBytesRecorded > 0) HandBack(headers_.front());
+  // The program learns of the loss when it hands a completed block back, so
+  // one block completes even with nothing in it.
+  if (!headers_.empty() && (first || headers_.front()->dwBytesRecorded > 0)) HandBack(headers_.front());
 }
 
 bool InputAssembler::IsRunning() const {

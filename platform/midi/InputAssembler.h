@@ -49,9 +49,10 @@ class InputAssembler : public InputConnection {
   MMRESULT Reset() override;
   std::uint64_t LostBytes() const override;
 
-  // A backend whose port has gone calls this: a partly filled header is handed
-  // back, empty ones stay until Reset, and AddBuffer/Start then return
-  // MIDIERR_DISCONNECTED.
+  // A backend whose port has gone calls this: the oldest queued header is
+  // handed back with what it holds (maybe nothing), so that the program's next
+  // AddBuffer meets MIDIERR_DISCONNECTED (as does Start); the others stay
+  // until Reset.
   void Disconnect();
   bool IsRunning() const;
   // Bytes waiting in the staging buffer (for tests and diagnostics).

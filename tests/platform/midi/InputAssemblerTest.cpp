@@ -221,4 +221,32 @@ TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
   EXPECT_EQ(in.LostBytes(), 0u);
 }
 
+TEST(InputAssembler, APortGoneHandsBackTheOldestHeaderSoTheNextHandBackMeetsTheError) {
+  struct Case {
+    const char* name;
+    Bytes before;
+    Bytes oldest;
+  };
+  const Case cases[] = {
+      {"in the middle of a message: what came of it", {0xF0, 0x01, 0xF7, 0xF0, 0x02}, {0xF0, 0x02}},
+      {"between messages: an empty block", {0xF0, 0x01, 0xF7}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headers h(3, 16);
+    InputAssembler in;
+    h.AddAll(in);
+    in.Start();
+    in.Receive(c.before);
+    in.Disconnect();
+    in.Disconnect();  // told twice: still one block for it
+    EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{{0xF0, 0x01, 0xF7}, c.oldest}));
+    EXPECT_EQ(in.QueuedHeaders(), 1u);
+    h[1].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
+    EXPECT_EQ(in.AddBuffer(&h[1]), MIDIERR_DISCONNECTED);
+    EXPECT_EQ(in.Start(), MIDIERR_DISCONNECTED);
+    EXPECT_EQ(in.LostBytes(), 0u);
+  }
+}
+
 }  // namespace
