@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/Text.h"
 #include "platform/midi/BuiltinDevices.h"
@@ -90,18 +91,68 @@ void CloseAllAndForget(std::unique_ptr<Driver>* replacement) {
   ins.clear();
 }
 
-std::shared_ptr<OutputConnection> Out(HMIDIOUT h) {
-  Backends& b = B();
-  std::lock_guard lock(b.mutex);
-  auto it = b.outs.find(h);
-  return it == b.outs.end() ? nullptr : it->second;
+template <typename Conn>
+constexpr bool kIsOutput = std::is_same_v<Conn, OutputConnection>;
+
+template <typename Conn>
+std::map<WORD, std::shared_ptr<Conn>>& HandlesLocked(Backends& b) {
+  if constexpr (kIsOutput<Conn>)
+    return b.outs;
+  else
+    return b.ins;
 }
 
-std::shared_ptr<InputConnection> In(HMIDIIN h) {
+template <typename Conn>
+std::shared_ptr<Conn> Find(WORD h) {
   Backends& b = B();
   std::lock_guard lock(b.mutex);
-  auto it = b.ins.find(h);
-  return it == b.ins.end() ? nullptr : it->second;
+  auto& open = HandlesLocked<Conn>(b);
+  auto it = open.find(h);
+  return it == open.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<OutputConnection> Out(HMIDIOUT h) { return Find<OutputConnection>(h); }
+std::shared_ptr<InputConnection> In(HMIDIIN h) { return Find<InputConnection>(h); }
+
+MMRESULT OpenPort(Driver& d, std::size_t index, std::unique_ptr<OutputConnection>& conn) {
+  return d.OpenOutput(index, conn);
+}
+MMRESULT OpenPort(Driver& d, std::size_t index, std::unique_ptr<InputConnection>& conn) {
+  return d.OpenInput(index, conn);
+}
+
+template <typename Conn>
+MMRESULT Open(WORD* handle, UINT device, DWORD callback, DWORD instance, DWORD flags) {
+  if (!handle) return MMSYSERR_INVALPARAM;
+  *handle = 0;
+  if (callback || instance || flags) return MMSYSERR_INVALFLAG;
+  Backends& b = B();
+  std::lock_guard lock(b.mutex);
+  b.ChooseLocked();
+  std::size_t index = 0;
+  Driver* d = b.Locate(device, kIsOutput<Conn>, index);
+  if (!d) return MMSYSERR_BADDEVICEID;
+  std::unique_ptr<Conn> conn;
+  if (MMRESULT r = OpenPort(*d, index, conn)) return r;
+  if (!conn) return MMSYSERR_ERROR;
+  const WORD h = b.NewHandleLocked();
+  HandlesLocked<Conn>(b).emplace(h, std::move(conn));
+  *handle = h;
+  return MMSYSERR_NOERROR;
+}
+
+// Forgets the handle and gives its connection to the caller, who lets it go
+// outside the lock: closing joins driver threads.
+template <typename Conn>
+std::shared_ptr<Conn> Take(WORD h) {
+  Backends& b = B();
+  std::lock_guard lock(b.mutex);
+  auto& open = HandlesLocked<Conn>(b);
+  auto it = open.find(h);
+  if (it == open.end()) return nullptr;
+  std::shared_ptr<Conn> conn = std::move(it->second);
+  open.erase(it);
+  return conn;
 }
 
 bool ValidHeader(const MIDIHDR* header, UINT size) { return header && size == sizeof(MIDIHDR); }
@@ -220,35 +271,12 @@ MMRESULT midiInGetDevCaps(UINT device, MIDIINCAPS* caps, UINT size) {
 }
 
 MMRESULT midiOutOpen(HMIDIOUT* handle, UINT device, DWORD callback, DWORD instance, DWORD flags) {
-  if (!handle) return MMSYSERR_INVALPARAM;
-  *handle = 0;
-  if (callback || instance || flags) return MMSYSERR_INVALFLAG;
-  auto& b = B();
-  std::lock_guard lock(b.mutex);
-  b.ChooseLocked();
-  std::size_t index = 0;
-  vmx::midi::Driver* d = b.Locate(device, true, index);
-  if (!d) return MMSYSERR_BADDEVICEID;
-  std::unique_ptr<vmx::midi::OutputConnection> conn;
-  if (MMRESULT r = d->OpenOutput(index, conn)) return r;
-  if (!conn) return MMSYSERR_ERROR;
-  const WORD h = b.NewHandleLocked();
-  b.outs.emplace(h, std::move(conn));
-  *handle = h;
-  return MMSYSERR_NOERROR;
+  return vmx::midi::Open<vmx::midi::OutputConnection>(handle, device, callback, instance, flags);
 }
 
 MMRESULT midiOutClose(HMIDIOUT handle) {
-  std::shared_ptr<vmx::midi::OutputConnection> conn;
-  {
-    auto& b = B();
-    std::lock_guard lock(b.mutex);
-    auto it = b.outs.find(handle);
-    if (it == b.outs.end()) return MMSYSERR_INVALHANDLE;
-    conn = std::move(it->second);
-    b.outs.erase(it);
-  }
-  return MMSYSERR_NOERROR;  // conn goes here, outside the lock
+  // The connection goes at the end of this statement, outside the lock.
+  return vmx::midi::Take<vmx::midi::OutputConnection>(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, UINT size) {
@@ -285,34 +313,12 @@ MMRESULT midiOutGetErrorText(MMRESULT result, char* text, UINT size) {
 }
 
 MMRESULT midiInOpen(HMIDIIN* handle, UINT device, DWORD callback, DWORD instance, DWORD flags) {
-  if (!handle) return MMSYSERR_INVALPARAM;
-  *handle = 0;
-  if (callback || instance || flags) return MMSYSERR_INVALFLAG;
-  auto& b = B();
-  std::lock_guard lock(b.mutex);
-  b.ChooseLocked();
-  std::size_t index = 0;
-  vmx::midi::Driver* d = b.Locate(device, false, index);
-  if (!d) return MMSYSERR_BADDEVICEID;
-  std::unique_ptr<vmx::midi::InputConnection> conn;
-  if (MMRESULT r = d->OpenInput(index, conn)) return r;
-  if (!conn) return MMSYSERR_ERROR;
-  const WORD h = b.NewHandleLocked();
-  b.ins.emplace(h, std::move(conn));
-  *handle = h;
-  return MMSYSERR_NOERROR;
+  return vmx::midi::Open<vmx::midi::InputConnection>(handle, device, callback, instance, flags);
 }
 
 MMRESULT midiInClose(HMIDIIN handle) {
-  std::shared_ptr<vmx::midi::InputConnection> conn;
-  {
-    auto& b = B();
-    std::lock_guard lock(b.mutex);
-    auto it = b.ins.find(handle);
-    if (it == b.ins.end()) return MMSYSERR_INVALHANDLE;
-    conn = std::move(it->second);
-    b.ins.erase(it);
-  }
+  const auto conn = vmx::midi::Take<vmx::midi::InputConnection>(handle);
+  if (!conn) return MMSYSERR_INVALHANDLE;
   conn->Reset();
   return MMSYSERR_NOERROR;
 }
