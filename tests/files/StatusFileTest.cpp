@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,30 +10,13 @@
 #include "app/status/StatusFile.h"
 #include "files/FilesCatalogue.h"
 #include "platform/Task.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Writes past the limit fail with EFBIG, which the file classes report as a
-// full disk: a disk that really fills, for this process only.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit r{bytes, old_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
-};
+using vmx::test::FileSizeLimit;
 
 class StatusFileTest : public ::testing::Test {
  protected:

@@ -6,8 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include "platform/midi/Driver.h"
 #include "platform/midi/InputAssembler.h"
 #include "platform/midi/MidiTesting.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace vmx::test {
 
@@ -88,28 +87,6 @@ class RecordingDriver : public midi::Driver {
     std::shared_ptr<Recording> r_;
   };
   std::shared_ptr<Recording> r_;
-};
-
-// Writes past the limit fail with EFBIG, which the file classes report as a
-// full disk: a disk that really fills, for this process only.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit r{bytes, old_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
 };
 
 // Faults with some switches set: With([](auto& f) { f.completeProbes = 2; }).
