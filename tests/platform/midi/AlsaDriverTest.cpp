@@ -222,26 +222,6 @@ class AlsaDriver : public MidiTest {
   std::shared_ptr<SeqScript> script;
 };
 
-std::vector<std::string> OutNames() {
-  std::vector<std::string> names;
-  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
-    MIDIOUTCAPS caps;
-    EXPECT_EQ(midiOutGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
-    names.push_back(caps.szPname);
-  }
-  return names;
-}
-
-std::vector<std::string> InNames() {
-  std::vector<std::string> names;
-  for (UINT i = 0; i < midiInGetNumDevs(); ++i) {
-    MIDIINCAPS caps;
-    EXPECT_EQ(midiInGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
-    names.push_back(caps.szPname);
-  }
-  return names;
-}
-
 TEST_F(AlsaDriver, ListsOtherClientsSubscribablePortsByClientAndPortNamedAsTheSystemDoes) {
   EXPECT_EQ(OutNames(), (std::vector<std::string>{
                             "Midi Through Port-0",

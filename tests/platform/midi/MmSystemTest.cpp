@@ -29,16 +29,6 @@ class ListedPorts : public Driver {
 
 using MmSystem = MidiTest;
 
-std::vector<std::string> OutNames() {
-  std::vector<std::string> names;
-  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
-    MIDIOUTCAPS caps;
-    EXPECT_EQ(midiOutGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
-    names.push_back(caps.szPname);
-  }
-  return names;
-}
-
 TEST_F(MmSystem, SystemPortsComeFirstThenTheBuiltinDevicesAndNamesAreCutToThirtyOneCharacters) {
   const std::string longName = "ＵＳＢ ＭＩＤＩ インターフェース ポート１ の とても長い名前";  // over 31 characters
   vmx::midi::InstallSystemDriver(std::make_unique<ListedPorts>(std::vector<std::string>{"Port A", longName},

@@ -39,6 +39,26 @@ int FindIn(const std::string& name) {
   return -1;
 }
 
+std::vector<std::string> OutNames() {
+  std::vector<std::string> names;
+  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
+    MIDIOUTCAPS caps;
+    EXPECT_EQ(midiOutGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
+    names.push_back(caps.szPname);
+  }
+  return names;
+}
+
+std::vector<std::string> InNames() {
+  std::vector<std::string> names;
+  for (UINT i = 0; i < midiInGetNumDevs(); ++i) {
+    MIDIINCAPS caps;
+    EXPECT_EQ(midiInGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
+    names.push_back(caps.szPname);
+  }
+  return names;
+}
+
 DWORD SendBlock(HMIDIOUT out, const Bytes& bytes) {
   std::vector<char> data(bytes.begin(), bytes.end());
   MIDIHDR h;

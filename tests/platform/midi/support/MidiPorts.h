@@ -30,6 +30,9 @@ class MidiTest : public ::testing::Test {
 // The device number of the named output or input, or -1.
 int FindOut(const std::string& name);
 int FindIn(const std::string& name);
+// Every output's or input's name, in device order.
+std::vector<std::string> OutNames();
+std::vector<std::string> InNames();
 
 // One block on its way out: sends, waits for MHDR_DONE, unprepares.
 // Returns the driver's flags when done (MHDR_DONE, with MHDR_FAILED if it failed).
