@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/cli/support/Program.h"
+#include "tests/support/RequestExample.h"
 
 namespace vmx::test {
 namespace {
@@ -18,16 +19,7 @@ using namespace std::chrono_literals;
 constexpr const char* kSynth = "Velmorax Virtual Synth";
 constexpr const char* kLoopback = "Velmorax Loopback";
 
-// The eight lines of the request file's documented example.
-constexpr const char* kExample =
-    "! request definitions\n"
-    "[SYNTH-A]\n"
-    "All voices;F0 43 20 7F F7;\n"
-    "One voice;F0 43 2P 01 F7;P1:0-15:MIDI CHANNEL;\n"
-    "Manual;\n"
-    "[SYNTH-B]\n"
-    "! a comment inside a section\n"
-    "Patch;F0 41 NN 42 11 PP 00 F7;P1:0-127:PATCH NUMBER;\n";
+constexpr const char* kExample = kRequestExample;
 
 // A voice dump the Virtual Synth takes: F0 7D 56 00 20 vv, 128 data bytes, checksum, F7.
 Bytes VoiceDump(int voice, std::uint8_t seed) {

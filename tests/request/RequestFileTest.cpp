@@ -4,6 +4,7 @@
 
 #include "request/RequestCatalogue.h"
 #include "tests/request/support/RequestTestSupport.h"
+#include "tests/support/RequestExample.h"
 
 using vmx::ParamQuestion;
 using vmx::test::Bytes;
@@ -13,15 +14,7 @@ using vmx::test::Repeat;
 
 namespace {
 
-const char* const kExample =
-    "! request definitions\n"
-    "[SYNTH-A]\n"
-    "All voices;F0 43 20 7F F7;\n"
-    "One voice;F0 43 2P 01 F7;P1:0-15:MIDI CHANNEL;\n"
-    "Manual;\n"
-    "[SYNTH-B]\n"
-    "! a comment inside a section\n"
-    "Patch;F0 41 NN 42 11 PP 00 F7;P1:0-127:PATCH NUMBER;\n";
+const char* const kExample = vmx::test::kRequestExample;
 
 class RequestFileTest : public ::testing::Test {
  protected:
