@@ -1,6 +1,5 @@
 #include "app/SysExApp.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "app/ControlPanel.h"
 #include "app/status/Catalogue.h"
 #include "midi/Midi.h"
+#include "platform/Task.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -31,8 +31,7 @@ short CSysExApp::ReadSetting(const char* section, const char* key, short def) co
 BOOL CSysExApp::InitInstance() {
   SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
 
-  char cwd[4096];
-  m_szStartDir = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+  if (!vmx::CurrentDirectory(m_szStartDir)) m_szStartDir.clear();
 
   m_nPosX = ReadSetting(kWindow, "PosX", kDefaultPosX);
   m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);

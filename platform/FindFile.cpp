@@ -31,15 +31,6 @@ FindRecord& FindRecord::operator=(FindRecord&&) noexcept = default;
 
 namespace {
 
-// Bytes of the character at s[i]; a broken sequence counts byte by byte.
-std::size_t CharLength(std::string_view s, std::size_t i) {
-  std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(s[i]));
-  if (n == 1 || i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
 char Fold(char c, bool ignoreCase) { return ignoreCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameBytes(std::string_view a, std::string_view b, bool ignoreCase) {
@@ -60,14 +51,14 @@ bool Wildcard(std::string_view pat, std::string_view name, bool ignoreCase) {
       starN = n;
       continue;
     }
-    const std::size_t ln = CharLength(name, n);
+    const std::size_t ln = Utf8CharLength(name, n);
     if (p < pat.size()) {
       if (pat[p] == '?') {
         ++p;
         n += ln;
         continue;
       }
-      const std::size_t lp = CharLength(pat, p);
+      const std::size_t lp = Utf8CharLength(pat, p);
       if (SameBytes(pat.substr(p, lp), name.substr(n, ln), ignoreCase)) {
         p += lp;
         n += ln;
@@ -76,7 +67,7 @@ bool Wildcard(std::string_view pat, std::string_view name, bool ignoreCase) {
     }
     if (starP == std::string_view::npos) return false;
     p = starP;
-    starN += CharLength(name, starN);
+    starN += Utf8CharLength(name, starN);
     n = starN;
   }
   while (p < pat.size() && pat[p] == '*') ++p;

@@ -14,27 +14,33 @@ std::size_t Utf8SequenceLength(unsigned char b) {
   return 1;
 }
 
-namespace {
-// Length of the character at s[i] as stored: a truncated or malformed
-// sequence counts its bytes one by one.
-std::size_t CharAt(std::string_view s, std::size_t i) {
+std::size_t Utf8CharLength(std::string_view s, std::size_t i) {
   std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(s[i]));
   if (n == 1 || i + n > s.size()) return 1;
   for (std::size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
   return n;
 }
-}  // namespace
+
+std::string_view Utf8PrefixBytes(std::string_view s, std::size_t maxBytes) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t n = Utf8CharLength(s, i);
+    if (i + n > maxBytes) break;
+    i += n;
+  }
+  return s.substr(0, i);
+}
 
 std::size_t Utf8Length(std::string_view s) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); i += CharAt(s, i)) ++count;
+  for (std::size_t i = 0; i < s.size(); i += Utf8CharLength(s, i)) ++count;
   return count;
 }
 
 std::string_view Utf8Prefix(std::string_view s, std::size_t maxChars) {
   std::size_t i = 0;
-  for (std::size_t n = 0; i < s.size() && n < maxChars; ++n) i += CharAt(s, i);
+  for (std::size_t n = 0; i < s.size() && n < maxChars; ++n) i += Utf8CharLength(s, i);
   return s.substr(0, i);
 }
 

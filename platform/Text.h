@@ -16,6 +16,13 @@ std::string_view Utf8Prefix(std::string_view s, std::size_t maxChars);
 // Length in bytes of the UTF-8 sequence that starts with lead byte b (1 for a stray byte).
 std::size_t Utf8SequenceLength(unsigned char b);
 
+// Bytes of the character at s[i] as stored: a truncated or malformed sequence
+// counts its bytes one by one.
+std::size_t Utf8CharLength(std::string_view s, std::size_t i);
+
+// The longest prefix of s that fits in maxBytes without cutting a character.
+std::string_view Utf8PrefixBytes(std::string_view s, std::size_t maxBytes);
+
 bool IsValidUtf8(std::string_view s);
 
 // Code page 932 (Shift-JIS with its extensions) to UTF-8; bytes that do not

@@ -17,6 +17,7 @@
 #include "framework/win/Bridge.h"
 #include "framework/win/Controls_p.h"
 #include "framework/win/DialogTemplate.h"
+#include "platform/Text.h"
 
 namespace vmx::win {
 
@@ -52,13 +53,6 @@ class OwnerDrawButton : public QAbstractButton {
     DcAccess::Begin(dc, nullptr);
   }
 };
-
-std::string Upper(const char* s) {
-  std::string u = s ? s : "";
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 }  // namespace
 
@@ -130,7 +124,7 @@ void ScrollBarWidget::wheelEvent(QWheelEvent* e) {
 }
 
 QWidget* CreateControl(QWidget* parent, const ControlTemplate& t) {
-  const std::string cls = Upper(t.className);
+  const std::string cls = vmx::UpperAscii(t.className ? t.className : "");
   const DWORD low = t.style & 0xFFFF;
   const QString text = QString::fromUtf8(t.text ? t.text : "");
   QWidget* w = nullptr;

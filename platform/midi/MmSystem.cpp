@@ -304,11 +304,9 @@ MMRESULT midiOutGetErrorText(MMRESULT result, char* text, UINT size) {
   const char* t = vmx::midi::ErrorText(result);
   const MMRESULT r = t ? MMSYSERR_NOERROR : MMSYSERR_BADERRNUM;
   if (!t) t = vmx::midi::ErrorText(MMSYSERR_BADERRNUM);
-  // The longest prefix that fits, never ending inside a character.
-  std::size_t n = std::min<std::size_t>(std::strlen(t), size - 1);
-  while (n > 0 && n < std::strlen(t) && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(text, t, n);
-  text[n] = '\0';
+  const std::string_view fit = vmx::Utf8PrefixBytes(t, size - 1);
+  std::memcpy(text, fit.data(), fit.size());
+  text[fit.size()] = '\0';
   return r;
 }
 

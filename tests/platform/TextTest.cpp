@@ -21,6 +21,12 @@ TEST(Text, PrefixNeverCutsACharacter) {
   for (const auto& c : cases) EXPECT_EQ(vmx::Utf8Prefix(c.in, c.chars), c.out) << c.name;
 }
 
+TEST(Text, BytePrefixNeverCutsACharacter) {
+  EXPECT_EQ(vmx::Utf8PrefixBytes("音色番号", 7), "音色");  // 3 bytes each: the third would need 9
+  EXPECT_EQ(vmx::Utf8PrefixBytes("ab", 10), "ab");
+  EXPECT_EQ(vmx::Utf8PrefixBytes("a\xE3\x81", 2), "a\xE3") << "a broken sequence counts byte by byte";
+}
+
 TEST(Text, Utf8Validity) {
   EXPECT_TRUE(vmx::IsValidUtf8("plain [SYNTH]"));
   EXPECT_TRUE(vmx::IsValidUtf8("音色"));
