@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "platform/midi/OutputPump.h"
@@ -31,6 +32,7 @@ class RecordingSink : public OutputSink {
       : clock_(clock), maxPiece_(maxPiece), failAfter_(failAfter) {}
   std::size_t MaxPiece() const override { return maxPiece_; }
   MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
+    if (gate.valid()) gate.wait();
     std::lock_guard lock(mutex);
     if (handed_ + bytes.size() > failAfter_) return MIDIERR_DISCONNECTED;
     handed_ += bytes.size();
@@ -41,6 +43,7 @@ class RecordingSink : public OutputSink {
   std::mutex mutex;
   std::vector<Handed> writes;
   const MIDIHDR* watched = nullptr;
+  std::shared_future<void> gate;  // when set, every write waits for it
 
  private:
   Clock& clock_;
@@ -115,10 +118,14 @@ TEST(OutputPump, ShortMessagesKeepTheirPlaceBetweenLongOnesAndAreNeverSplit) {
 TEST(OutputPump, PortGoneCompletesTheBlockAsFailedAndEveryLaterCallReportsIt) {
   FakeClock clock;
   auto owned = std::make_unique<RecordingSink>(clock, 64, 100);
+  // Held until the second block is queued, so the failure finds it waiting.
+  std::promise<void> open;
+  owned->gate = open.get_future().share();
   Block first(Dump(300)), queued(Dump(10)), later(Dump(10));
   OutputPump pump(std::move(owned), {.bytesPerSecond = 3125, .clock = &clock});
-  pump.SendLong(&first.header);
-  pump.SendLong(&queued.header);
+  ASSERT_EQ(pump.SendLong(&first.header), MMSYSERR_NOERROR);
+  ASSERT_EQ(pump.SendLong(&queued.header), MMSYSERR_NOERROR);
+  open.set_value();
   midiWaitHeaderDone(&first.header);
   midiWaitHeaderDone(&queued.header);
   EXPECT_EQ(first.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
