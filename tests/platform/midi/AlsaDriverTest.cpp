@@ -426,14 +426,19 @@ TEST_F(AlsaDriver, InputIsAssembledFromSysExEventsWithChannelAndRealTimeEventsDr
   midiInClose(in);
 }
 
-TEST_F(AlsaDriver, AnOverrunOfOurInputPoolIsCountedAsLost) {
+TEST_F(AlsaDriver, AnOverrunOfOurInputPoolIsCountedAsLostAndCutsTheMessageUnderWay) {
   HMIDIIN in = OpenUmOneIn();
   {
     InputBlocks blocks(in, 4, 1024);
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+    // The kernel empties our pool at an overrun: what still comes of the
+    // message is its tail, which must not be joined to its head.
+    const Bytes cut = SysEx(600, 7), m = SysEx(30, 8);
+    script->SysEx(Bytes(cut.begin(), cut.begin() + 256));
     script->Overrun();
-    const Bytes m = SysEx(30, 8);
+    script->SysEx(Bytes(cut.begin() + 512, cut.end()));
     script->SysEx(m);
+    EXPECT_TRUE(blocks.Next() == Bytes(cut.begin(), cut.begin() + 256));
     EXPECT_TRUE(blocks.Next() == m);
     EXPECT_GE(midiInGetLostBytes(in), 1u);
   }
