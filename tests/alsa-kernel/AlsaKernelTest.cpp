@@ -302,15 +302,17 @@ TEST_F(AlsaKernel, SysExComesBackByteForByteThroughMidiThrough) {
   CloseLoop();
 }
 
-// At the pace VMX_ALSA_KERNEL_BULK_RATE sets (bytes a second; unset: 0,
-// unpaced, so that a VM run stays short; 3125 is the driver's default pace).
+// At the pace VMX_ALSA_KERNEL_BULK_RATE sets, in bytes a second; unset: ten
+// times the cable's, so that a VM run stays short (the driver's default pace,
+// 3125, takes 5.6 minutes for the 1 MiB). Unpaced (0), Midi Through overruns
+// the driver's own input in the kernel, as the overrun case shows.
 class AlsaKernelBulk : public AlsaKernel {
  protected:
   void SetUp() override {
     AlsaKernel::SetUp();
     if (IsSkipped()) return;
     const char* rate = std::getenv("VMX_ALSA_KERNEL_BULK_RATE");
-    ::setenv("VELMORAX_MIDI_RATE", rate ? rate : "0", 1);
+    ::setenv("VELMORAX_MIDI_RATE", rate ? rate : "31250", 1);
   }
   void Report(const char* what, std::size_t bytes, double seconds) {
     std::cout << "  " << what << ": " << bytes << " bytes in " << seconds << " s, " << bytes / seconds
