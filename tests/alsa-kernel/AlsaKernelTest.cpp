@@ -20,12 +20,12 @@
 #include "platform/midi/MidiTesting.h"
 #include "platform/midi/MmSystem.h"
 #include "platform/midi/alsa/AlsaEvents.h"
+#include "tests/platform/midi/support/MidiPorts.h"
 
 namespace vmx::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<BYTE>;
 using Steady = std::chrono::steady_clock;
 
 constexpr const char* kThrough = "Midi Through Port-0";
@@ -43,39 +43,6 @@ Bytes Join(const std::vector<Bytes>& parts) {
   Bytes all;
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
-}
-
-int FindOut(const std::string& name) {
-  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
-    MIDIOUTCAPS caps;
-    if (midiOutGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR && name == caps.szPname) return int(i);
-  }
-  return -1;
-}
-int FindIn(const std::string& name) {
-  for (UINT i = 0; i < midiInGetNumDevs(); ++i) {
-    MIDIINCAPS caps;
-    if (midiInGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR && name == caps.szPname) return int(i);
-  }
-  return -1;
-}
-std::vector<std::string> OutNames() {
-  std::vector<std::string> names;
-  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
-    MIDIOUTCAPS caps;
-    EXPECT_EQ(midiOutGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
-    names.push_back(caps.szPname);
-  }
-  return names;
-}
-std::vector<std::string> InNames() {
-  std::vector<std::string> names;
-  for (UINT i = 0; i < midiInGetNumDevs(); ++i) {
-    MIDIINCAPS caps;
-    EXPECT_EQ(midiInGetDevCaps(i, &caps, sizeof caps), MMSYSERR_NOERROR);
-    names.push_back(caps.szPname);
-  }
-  return names;
 }
 
 bool WaitDone(const MIDIHDR& h, std::chrono::steady_clock::duration limit = kDeadline) {
