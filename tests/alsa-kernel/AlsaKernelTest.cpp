@@ -129,13 +129,15 @@ class AlsaKernel : public ::testing::Test {
   }
   void TearDown() override { midi::ResetMidiSystem(); }
 
-  // Output and input both on Midi Through, input started with count blocks queued.
-  void OpenLoop(std::size_t count = 64, std::size_t size = 4096) {
-    const int o = FindOut(kThrough), i = FindIn(kThrough);
-    ASSERT_GE(o, 0);
-    ASSERT_GE(i, 0);
+  // Output and input both on the named port; with count blocks queued, the
+  // input is started.
+  void OpenBoth(const std::string& name, std::size_t count, std::size_t size) {
+    const int o = FindOut(name), i = FindIn(name);
+    ASSERT_GE(o, 0) << testing::PrintToString(OutNames());
+    ASSERT_GE(i, 0) << testing::PrintToString(InNames());
     ASSERT_EQ(midiOutOpen(&out, UINT(o), 0, 0, 0), MMSYSERR_NOERROR);
     ASSERT_EQ(midiInOpen(&in, UINT(i), 0, 0, 0), MMSYSERR_NOERROR);
+    if (count == 0) return;
     blocks.assign(count, std::vector<char>(size));
     headers = std::vector<MIDIHDR>(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -145,6 +147,19 @@ class AlsaKernel : public ::testing::Test {
       ASSERT_EQ(midiInAddBuffer(in, &headers[k], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
     }
     ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+  }
+  void OpenLoop(std::size_t count = 64, std::size_t size = 4096) { OpenBoth(kThrough, count, size); }
+
+  // Waits for the oldest queued input block, appends what it recorded to got
+  // and queues it again; false when nothing came within the limit.
+  bool TakeNext(std::vector<Bytes>& got, std::chrono::steady_clock::duration limit = kDeadline) {
+    MIDIHDR& h = headers[next_];
+    if (!WaitDone(h, limit)) return false;
+    const auto* p = reinterpret_cast<const BYTE*>(h.lpData);
+    got.emplace_back(p, p + h.dwBytesRecorded);
+    EXPECT_EQ(midiInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
+    next_ = (next_ + 1) % headers.size();
+    return true;
   }
   void CloseLoop() {
     if (in) {
@@ -178,16 +193,11 @@ class AlsaKernel : public ::testing::Test {
     std::vector<Bytes> got;
     std::size_t total = 0;
     while (total < stream.size()) {
-      MIDIHDR& h = headers[next_];
-      if (!WaitDone(h)) {
+      if (!TakeNext(got)) {
         ADD_FAILURE() << "input stopped after " << total << " of " << stream.size() << " bytes";
         break;
       }
-      const auto* p = reinterpret_cast<const BYTE*>(h.lpData);
-      got.emplace_back(p, p + h.dwBytesRecorded);
-      total += h.dwBytesRecorded;
-      EXPECT_EQ(midiInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
-      next_ = (next_ + 1) % headers.size();
+      total += got.back().size();
     }
     if (seconds) *seconds = std::chrono::duration<double>(Steady::now() - start).count();
     for (MIDIHDR& h : sent) {
@@ -373,20 +383,12 @@ TEST_F(AlsaKernel, AnInputOverrunInTheKernelIsCountedAndCutsTheMessage) {
   std::cout << "  flood: the kernel refused " << refused << " events for want of room\n";
   // Take everything that came until the input has been quiet for a while.
   std::vector<Bytes> got;
-  std::size_t total = 0, k = 0;
-  for (;;) {
-    MIDIHDR& h = headers[k];
-    if (!WaitDone(h, 3s)) break;
-    const auto* p = reinterpret_cast<const BYTE*>(h.lpData);
-    got.emplace_back(p, p + h.dwBytesRecorded);
-    total += h.dwBytesRecorded;
-    EXPECT_EQ(midiInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
-    k = (k + 1) % headers.size();
-  }
+  std::size_t total = 0;
+  while (TakeNext(got, 3s)) total += got.back().size();
   const DWORD lost = midiInGetLostBytes(in);
-  std::cout << "  flood: sent " << Join(messages).size() << " bytes, " << total << " came back, lost counted " << lost
-            << "\n";
-  if (total < Join(messages).size()) {
+  const std::size_t sent = Join(messages).size();
+  std::cout << "  flood: sent " << sent << " bytes, " << total << " came back, lost counted " << lost << "\n";
+  if (total < sent) {
     EXPECT_GT(lost, 0u) << "bytes went missing uncounted";
   }
   // Every whole message that came is one of those sent, in order.
@@ -429,21 +431,7 @@ TEST_F(AlsaKernel, APortThatVanishesEndsItsOpenInputAndOutput) {
   Peer peer;
   const int port = peer.AddPort("vanishing");
   ASSERT_GE(port, 0);
-  const std::string name = "vmx-peer:vanishing";
-  const int o = FindOut(name), i = FindIn(name);
-  ASSERT_GE(o, 0) << testing::PrintToString(OutNames());
-  ASSERT_GE(i, 0);
-  ASSERT_EQ(midiOutOpen(&out, UINT(o), 0, 0, 0), MMSYSERR_NOERROR);
-  ASSERT_EQ(midiInOpen(&in, UINT(i), 0, 0, 0), MMSYSERR_NOERROR);
-  headers = std::vector<MIDIHDR>(2);
-  blocks.assign(2, std::vector<char>(64));
-  for (std::size_t k = 0; k < 2; ++k) {
-    headers[k].lpData = blocks[k].data();
-    headers[k].dwBufferLength = 64;
-    ASSERT_EQ(midiInPrepareHeader(in, &headers[k], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
-    ASSERT_EQ(midiInAddBuffer(in, &headers[k], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
-  }
-  ASSERT_EQ(midiInStart(in), MMSYSERR_NOERROR);
+  ASSERT_NO_FATAL_FAILURE(OpenBoth("vmx-peer:vanishing", 2, 64));
   peer.DeletePort(port);
   ASSERT_TRUE(WaitDone(headers[0], 10s)) << "the input did not end";
   EXPECT_EQ(midiInAddBuffer(in, &headers[0], sizeof(MIDIHDR)), MIDIERR_DISCONNECTED);
@@ -470,11 +458,7 @@ TEST_F(AlsaKernel, TheKernelsDriverCanBeUnloadedOnlyOnceTheConnectionsAreClosed)
     break;
   }
   ASSERT_FALSE(name.empty()) << "no snd-virmidi port";
-  const int o = FindOut(name), i = FindIn(name);
-  ASSERT_GE(o, 0);
-  ASSERT_GE(i, 0);
-  ASSERT_EQ(midiOutOpen(&out, UINT(o), 0, 0, 0), MMSYSERR_NOERROR);
-  ASSERT_EQ(midiInOpen(&in, UINT(i), 0, 0, 0), MMSYSERR_NOERROR);
+  ASSERT_NO_FATAL_FAILURE(OpenBoth(name, 0, 0));
   EXPECT_NE(std::system("rmmod snd_virmidi 2>/dev/null"), 0) << "unloaded under an open connection";
   EXPECT_EQ(midiOutShortMsg(out, 0x7F3C90), MMSYSERR_NOERROR);
   CloseLoop();
