@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "framework/win/Win.h"
+#include "framework/core/WinDefs.h"
 
 struct FrameLine {
   CPoint from, to;  // drawn from "from" up to, not including, "to"

@@ -2,14 +2,27 @@
 # included from the repository root ("app/status/StatusRecord.h").
 function(vmx_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT A_SOURCES)  # a folder whose sources have not come yet
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    return()
+  if(NOT A_SOURCES)
+    message(FATAL_ERROR "${name}: no sources")
   endif()
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# vmx_subsystem(name [LIBS ...] [WIN_LIBS ...]): one subsystem folder. Its own
+# *.cpp make the Qt-free core vmx_<name> (linking LIBS); with Qt, win/*.cpp
+# make the window target vmx_<name>_win, which links the core, framework/win
+# and WIN_LIBS. A window source outside win/ would land in the core, where the
+# layering test (tests/layers) finds its framework/win include.
+function(vmx_subsystem name)
+  cmake_parse_arguments(A "" "" "LIBS;WIN_LIBS" ${ARGN})
+  file(GLOB core CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  vmx_library(vmx_${name} SOURCES ${core} LIBS ${A_LIBS})
+  file(GLOB win CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win/*.cpp)
+  if(VMX_WITH_QT AND win)
+    vmx_library(vmx_${name}_win SOURCES ${win} LIBS vmx_${name} vmx_framework_win ${A_WIN_LIBS})
+  endif()
 endfunction()
 
 # vmx_test(name LABEL label SOURCES ... LIBS ... [RESOURCE_LOCK lock]):
@@ -17,6 +30,7 @@ endfunction()
 function(vmx_test name)
   cmake_parse_arguments(A "" "LABEL;RESOURCE_LOCK;FIXTURES;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(props LABELS "${A_LABEL}")
   if(A_RESOURCE_LOCK)
@@ -32,9 +46,11 @@ function(vmx_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
-# Folders are added as they come into being, so a partial tree still configures.
+# vmx_subdir(dir): a folder the build names must exist; a missing one is an
+# error, so a typo or a lost folder never silently drops code or tests.
 macro(vmx_subdir dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}: no CMakeLists.txt")
   endif()
+  add_subdirectory(${dir})
 endmacro()

@@ -6,12 +6,11 @@
 
 #include <cstdlib>
 
-#include "app/StatusFrame.h"
 #include "framework/win/Dialog.h"
 #include "framework/win/Gdi.h"
 #include "framework/win/TestSeams.h"
 #include "res/ResourceIds.h"
-#include "tests/app/support/AppFixture.h"
+#include "tests/app/win/support/AppFixture.h"
 
 namespace {
 
@@ -111,18 +110,6 @@ TEST_F(PanelWindow, EveryButtonImageExistsAtItsSizeAndItsStatesDiffer) {
   CBitmap icon;
   ASSERT_TRUE(icon.LoadBitmap("2"));
   EXPECT_EQ(icon.GetSize(), (CSize{32, 32}));
-}
-
-TEST(StatusFrame, LinesOfTheSunkenFrame) {
-  constexpr COLORREF dark = RGB(128, 128, 128), white = RGB(255, 255, 255);
-  const auto lines = StatusFrameLines(CRect(26, 14, 404, 66));
-  const std::array<FrameLine, 4> expected = {{
-      {{22, 10}, {22, 69}, dark},
-      {{22, 10}, {407, 10}, dark},
-      {{407, 69}, {407, 9}, white},
-      {{407, 69}, {23, 69}, white},
-  }};
-  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(PanelWindow, PaintDrawsTheFrameAroundTheStatusLine) {

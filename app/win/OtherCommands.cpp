@@ -1,5 +1,5 @@
 // PORT, KEYBOARD and HEXDUMP.
-#include "app/ControlPanel.h"
+#include "app/win/ControlPanel.h"
 #include "res/ResourceIds.h"
 
 void CControlPanel::OnPort() { SetDlgItemText(IDC_STATUS, ""); }

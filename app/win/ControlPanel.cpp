@@ -1,7 +1,7 @@
-#include "app/ControlPanel.h"
+#include "app/win/ControlPanel.h"
 
 #include "app/StatusFrame.h"
-#include "app/SysExApp.h"
+#include "app/win/SysExApp.h"
 #include "framework/win/Gdi.h"
 #include "res/ResourceIds.h"
 

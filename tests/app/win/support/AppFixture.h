@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ControlPanel.h"
-#include "app/SysExApp.h"
+#include "app/win/ControlPanel.h"
+#include "app/win/SysExApp.h"
 #include "platform/UserServices.h"
 
 namespace apptest {

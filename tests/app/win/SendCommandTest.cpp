@@ -9,7 +9,7 @@
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
 #include "res/ResourceIds.h"
-#include "tests/app/support/AppFixture.h"
+#include "tests/app/win/support/AppFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/win/TestSeams.h"
 #include "midi/Midi.h"
 #include "res/ResourceIds.h"
-#include "tests/app/support/AppFixture.h"
+#include "tests/app/win/support/AppFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/SysExApp.h"
+#include "app/win/SysExApp.h"
 
 
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/ControlPanel.h"
+#include "app/win/ControlPanel.h"
 #include "app/status/Catalogue.h"
 #include "midi/Midi.h"
 #include "platform/Task.h"

@@ -1,4 +1,4 @@
-#include "tests/app/support/AppFixture.h"
+#include "tests/app/win/support/AppFixture.h"
 
 #include <unistd.h>
 

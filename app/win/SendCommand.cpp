@@ -1,5 +1,5 @@
 // SEND: a dump file to the MIDI output.
-#include "app/ControlPanel.h"
+#include "app/win/ControlPanel.h"
 #include "app/status/Catalogue.h"
 #include "framework/win/FileDialog.h"
 #include "platform/UserServices.h"

@@ -1,5 +1,5 @@
 // RCV, STOP and the reception timer.
-#include "app/ControlPanel.h"
+#include "app/win/ControlPanel.h"
 #include "res/ResourceIds.h"
 
 void CControlPanel::MakeTempFileName() { m_szTempName.clear(); }

@@ -1,0 +1,64 @@
+// The include directions of the tree: platform, framework, status,
+// midi/files/request, keyboard/hexview, app/cli; windows only from windows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/layers/support/IncludeRules.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vmx::layers::CheckTree;
+using vmx::layers::Describe;
+
+TEST(Layers, TheTreeKeepsItsIncludeDirections) {
+  const char* root = std::getenv("VMX_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(fs::is_directory(fs::path(root) / "platform"));
+  for (const auto& v : CheckTree(root)) ADD_FAILURE() << Describe(v);
+}
+
+class PlantedTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("vmx-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void Plant(const std::string& path, const std::string& text) {
+    fs::create_directories((root_ / path).parent_path());
+    std::ofstream(root_ / path) << text;
+  }
+  fs::path root_;
+};
+
+TEST_F(PlantedTree, EachKindOfBreachIsNamedWithItsFileAndLine) {
+  Plant("app/win/ControlPanel.h", "#pragma once\n");
+  Plant("midi/win/PortDialog.h", "#pragma once\n");
+  Plant("cli/Cli.h", "#pragma once\n");
+  Plant("platform/Types.h", "#pragma once\n");
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"midi/Up.cpp", "// x\n#include \"app/win/ControlPanel.h\"\n", "midi/Up.cpp:2: includes app/win/ControlPanel.h (reaches up"},
+      {"request/Core.cpp", "#include \"midi/win/PortDialog.h\"\n", "request/Core.cpp:1: includes midi/win/PortDialog.h (a core includes a window target)"},
+      {"hexview/Qt.cpp", "#include <QWidget>\n", "hexview/Qt.cpp:1: includes QWidget (Qt outside"},
+      {"app/win/Cli.cpp", "#include \"cli/Cli.h\"\n", "app/win/Cli.cpp:1: includes cli/Cli.h (one front end"},
+  };
+  for (const auto& c : cases) Plant(c.file, c.text);
+  Plant("keyboard/Fine.cpp", "#include \"platform/Types.h\"\n#include <vector>\n");
+  const auto found = CheckTree(root_);
+  ASSERT_EQ(found.size(), std::size(cases));
+  for (const auto& c : cases) {
+    const bool named = std::any_of(found.begin(), found.end(),
+                                   [&](const auto& v) { return Describe(v).rfind(c.want, 0) == 0; });
+    EXPECT_TRUE(named) << c.want;
+  }
+}
+
+}  // namespace
