@@ -57,6 +57,17 @@ class CMidi {
   BOOL SendFile(const std::string& path);
 
   // System-Exclusive reception (midi/MidiReceive.cpp).
+  //
+  // Nothing that arrived is ever released unwritten. When the port goes away
+  // (or refuses a block back), the blocks already completed and what the
+  // driver still holds keep coming, one per poll as usual; the poll after
+  // the last of them reports the failure once (record 26 with the driver's
+  // text; PollReceive returns FALSE, PollReceiveToFile TRUE) and input is
+  // stopped. StopReceiveToFile writes everything still waiting and returns
+  // FALSE, never the success record, when the reception was not whole; its
+  // status then names the first of: a write failure (record 20), the port
+  // gone (record 26), an incomplete last message (record 36), lost bytes
+  // (38), overruns (40), xruns (42). GetReceiveReport tells all of them.
   BOOL StartReceive(DWORD blockSize, short count);
   BOOL PollReceive(DWORD* byteCount, BYTE* destination);
   BOOL StopReceive();
@@ -64,9 +75,32 @@ class CMidi {
   BOOL PollReceiveToFile(DWORD* byteCount);
   BOOL StopReceiveToFile();
   // System-Exclusive bytes the open input's driver could not keep since the
-  // port was opened (its staging bound exceeded, or the system overran); 0
-  // with no input open.
+  // port was opened (its staging bound exceeded, or the system dropped a
+  // known number); 0 with no input open.
   DWORD GetLostBytes() const;
+
+  // What the reception under way, or the last one, met: counted from its
+  // StartReceive, brought up to date by every poll and by the stop.
+  struct ReceiveReport {
+    // The port went away or refused a block back: the driver's result (its
+    // text is SetMidiErrorText's); MMSYSERR_NOERROR while there is none.
+    MMRESULT failure = MMSYSERR_NOERROR;
+    bool writeFailed = false;  // a block could not be written to the file (record 20)
+    // The file ended inside a System-Exclusive message (the port went, STOP
+    // or an interrupt came before its F7): its bytes since its F0, all
+    // written as they came. 0 when it ended between messages.
+    DWORD incompleteBytes = 0;
+    DWORD lostBytes = 0;  // exactly known to be lost
+    DWORD overruns = 0;   // the system overran: bytes lost, how many it does not say
+    DWORD xruns = 0;      // the JACK server's xruns: bytes may have been dropped
+    bool Whole() const {
+      return failure == MMSYSERR_NOERROR && !writeFailed && incompleteBytes == 0 && lostBytes == 0 && overruns == 0 && xruns == 0;
+    }
+  };
+  const ReceiveReport& GetReceiveReport() const { return m_receiveReport; }
+  // Xruns the JACK server reported since the output port was opened (a send
+  // may then have lost bytes without an error); 0 on other systems.
+  DWORD GetOutXruns() const;
 
   // Channel messages (midi/MidiShort.cpp).
   BOOL SendShortMessage(short kind, short channel, short data1, short data2);
@@ -94,4 +128,11 @@ class CMidi {
   char m_szDeviceName[kPnameBytes] = {};    // at most 31 characters (UTF-8), zero-terminated
   BYTE m_shortMsg[4] = {};                  // the last channel message composed
   short m_nInBuffers = 0;
+
+  // Reception bookkeeping of ours (MidiReceive.cpp).
+  ReceiveReport m_receiveReport;
+  DWORD m_lostAtStart = 0, m_overrunsAtStart = 0, m_xrunsAtStart = 0;
+  StatusRecord m_writeFailure;     // the first record 20 of this reception
+  bool m_failureReported = false;  // the poll has told of m_receiveReport.failure
+  DWORD m_openMessageBytes = 0;    // written since the last F0 not yet ended by F7
 };

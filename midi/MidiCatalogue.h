@@ -3,6 +3,8 @@
 // them and are told apart by the flags.
 #pragma once
 
+#include <string>
+
 #include "app/status/StatusRecord.h"
 
 namespace midi_msg {
@@ -50,6 +52,20 @@ inline constexpr MessageRecord kBadData2{32, 0x3000, "MIDIメッセージが送�
 inline constexpr MessageRecord kNoMemory{34, 0x3000,
                                          "MIDIエクスクルーシヴメッセージを送受信するためのメモリーが足りません。",
                                          "Not enough memory to send/receive MIDI exclusive message."};
+// How a reception that was not whole ended; "{}" stands for the count.
+inline constexpr MessageRecord kIncompleteMessage{
+    36, 0x3000, "最後のエクスクルーシブメッセージが途中で切れています（F0から{}バイト）",
+    "The last exclusive message is incomplete ({} bytes since its F0)."};
+inline constexpr MessageRecord kBytesLost{38, 0x3000, "受信中に{}バイトのデータが失われました",
+                                          "{} bytes were lost during reception."};
+inline constexpr MessageRecord kOverruns{40, 0x3000, "受信中にオーバーランが少なくとも{}回起き、データが失われました",
+                                         "At least {} overruns during reception, bytes lost."};
+inline constexpr MessageRecord kXruns{
+    42, 0x3000, "転送中にJACKサーバーがxrunを{}回報告しました。データが欠けている可能性があります",
+    "The JACK server reported {} xruns during the transfer; bytes may have been dropped."};
+// The row's Japanese text with its "{}" replaced by n.
+std::string WithCount(const MessageRecord& row, unsigned long n);
+
 // Set with the file-error text (fileErrorText) in place of their own.
 inline constexpr MessageRecord kFileOpenError{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
 inline constexpr MessageRecord kFileAccessError{20, 0x0000, "ファイルのアクセスに失敗しました", "File access failure."};

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <string>
 
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
@@ -48,13 +50,44 @@ void SetMidiFailure(CMidi& m, MMRESULT r) {
 // and the next block is still tried, as a poll would.
 bool WriteBlock(CMidi& m, const void* data, DWORD n) {
   if (n == 0 || !m.m_recvFile.IsOpen()) return true;
+  for (const BYTE b : std::span(static_cast<const BYTE*>(data), n)) {
+    if (b == 0xF0) m.m_openMessageBytes = 1;
+    else if (b == 0xF7) m.m_openMessageBytes = 0;
+    else if (m.m_openMessageBytes > 0) ++m.m_openMessageBytes;
+  }
   try {
     m.m_recvFile.Write(data, n);
   } catch (const CFileException& e) {
     m.m_status.Set(midi_msg::kFileAccessError, m.m_status.SetFileErrorText(e, false));
+    if (!m.m_receiveReport.writeFailed) m.m_writeFailure = m.m_status;
+    m.m_receiveReport.writeFailed = true;
     return false;
   }
   return true;
+}
+
+// Counts of the open input since the reception started.
+void UpdateCounts(CMidi& m) {
+  if (!m.m_hMidiIn) return;
+  CMidi::ReceiveReport& r = m.m_receiveReport;
+  r.lostBytes = midiInGetLostBytes(m.m_hMidiIn) - m.m_lostAtStart;
+  r.overruns = midiInGetOverruns(m.m_hMidiIn) - m.m_overrunsAtStart;
+  r.xruns = midiInGetXruns(m.m_hMidiIn) - m.m_xrunsAtStart;
+}
+
+// Takes the oldest queued block off the queue for good (no hand-back after a
+// failure) and returns its byte count.
+DWORD TakeForGood(CMidi& m, const BYTE** data) {
+  const WORD k = m.m_inQueue[0];
+  MIDIHDR& h = m.m_inHeaders[k];
+  m.m_inQueue.RemoveAt(0);
+  *data = reinterpret_cast<const BYTE*>(h.lpData);
+  return std::min(h.dwBytesRecorded, h.dwBufferLength);
+}
+
+void FreeBlock(CMidi& m, WORD k) {
+  midiInUnprepareHeader(m.m_hMidiIn, &m.m_inHeaders[k], kHeaderSize);
+  m.m_inBuffers[k].Free();
 }
 
 }  // namespace
@@ -66,6 +99,13 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
   m_nInBuffers = count;
   m_inQueue.RemoveAll();
   m_status.Reset();
+  m_receiveReport = {};
+  m_writeFailure.Reset();
+  m_failureReported = false;
+  m_openMessageBytes = 0;
+  m_lostAtStart = GetLostBytes();
+  m_overrunsAtStart = m_hMidiIn ? midiInGetOverruns(m_hMidiIn) : 0;
+  m_xrunsAtStart = m_hMidiIn ? midiInGetXruns(m_hMidiIn) : 0;
   if (m_hMidiIn == 0) {
     m_status.Set(midi_msg::kReceiveNotOpen);
     return FALSE;
@@ -143,6 +183,30 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
 
 BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
   m_status.Reset();
+  UpdateCounts(*this);
+  if (m_receiveReport.failure != MMSYSERR_NOERROR) {
+    // No block goes back to the driver any more; what it still holds is
+    // given back by the reset, and each block with bytes is taken in turn.
+    if (!m_inQueue.IsEmpty() && !IsDone(m_inHeaders[m_inQueue[0]])) {
+      midiInStop(m_hMidiIn);
+      midiInReset(m_hMidiIn);
+    }
+    while (!m_inQueue.IsEmpty()) {
+      const WORD k = m_inQueue[0];
+      const BYTE* data = nullptr;
+      const DWORD n = TakeForGood(*this, &data);
+      if (n > 0) std::memcpy(destination, data, n);
+      FreeBlock(*this, k);
+      if (n > 0) {
+        *byteCount = n;
+        return TRUE;
+      }
+    }
+    if (m_failureReported) return FALSE;
+    m_failureReported = true;
+    SetMidiFailure(*this, m_receiveReport.failure);
+    return FALSE;
+  }
   if (m_inQueue.IsEmpty()) return FALSE;
   const WORD k = m_inQueue[0];
   MIDIHDR& h = m_inHeaders[k];
@@ -154,10 +218,12 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
   // The header stays prepared between uses.
   const MMRESULT r = midiInAddBuffer(m_hMidiIn, &h, kHeaderSize);
   if (r != MMSYSERR_NOERROR) {
+    // The blocks still queued hold what arrived before: they are taken by
+    // the next polls, and the last of them tells of the failure.
     m_inQueue.RemoveAt(0);
-    ReleaseInput(*this, k);
-    SetMidiFailure(*this, r);
-    return FALSE;
+    FreeBlock(*this, k);
+    m_receiveReport.failure = r;
+    return TRUE;
   }
   MoveOldestToBack(m_inQueue);
   return TRUE;
@@ -188,16 +254,7 @@ BOOL CMidi::StartReceiveToFile(const std::string& path) {
 
 BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
   m_status.Reset();
-  if (!PollReceive(byteCount, m_transfer)) {
-    // A block taken and then refused by the driver still reached us: keep its
-    // bytes, and the reason the reception stopped.
-    if (!m_status.IsSuccess() && *byteCount != 0) {
-      StatusRecord refused = m_status;
-      if (!WriteBlock(*this, m_transfer, *byteCount)) return FALSE;
-      m_status = refused;
-    }
-    return TRUE;
-  }
+  if (!PollReceive(byteCount, m_transfer)) return TRUE;  // m_status: success, or the failure told once
   return WriteBlock(*this, m_transfer, *byteCount) ? TRUE : FALSE;
 }
 
@@ -211,13 +268,16 @@ BOOL CMidi::StopReceiveToFile() {
     const WORD k = m_inQueue[0];
     MIDIHDR& h = m_inHeaders[k];
     written = WriteBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength)) && written;
-    if (midiInAddBuffer(m_hMidiIn, &h, kHeaderSize) != MMSYSERR_NOERROR) {
-      m_inQueue.RemoveAt(0);
-      midiInUnprepareHeader(m_hMidiIn, &h, kHeaderSize);
-      m_inBuffers[k].Free();
-      continue;
+    if (m_receiveReport.failure == MMSYSERR_NOERROR) {
+      const MMRESULT r = midiInAddBuffer(m_hMidiIn, &h, kHeaderSize);
+      if (r == MMSYSERR_NOERROR) {
+        MoveOldestToBack(m_inQueue);
+        continue;
+      }
+      m_receiveReport.failure = r;
     }
-    MoveOldestToBack(m_inQueue);
+    m_inQueue.RemoveAt(0);
+    FreeBlock(*this, k);
   }
   // The reset hands back the rest, a message still arriving part-filled:
   // its bytes too are the dump's.
@@ -227,6 +287,7 @@ BOOL CMidi::StopReceiveToFile() {
     const MIDIHDR& h = m_inHeaders[m_inQueue[i]];
     written = WriteBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength)) && written;
   }
+  UpdateCounts(*this);
   ReleaseInput(*this);
   try {
     m_recvFile.Close();
@@ -234,7 +295,25 @@ BOOL CMidi::StopReceiveToFile() {
     m_status.Set(midi_msg::kFileAccessError, m_status.SetFileErrorText(e, false));
     written = false;
   }
-  return written ? TRUE : FALSE;
+  ReceiveReport& report = m_receiveReport;
+  report.incompleteBytes = m_openMessageBytes;
+  if (!written) return FALSE;  // record 20 is set
+  if (report.writeFailed) m_status = m_writeFailure;
+  else if (report.failure != MMSYSERR_NOERROR) SetMidiFailure(*this, report.failure);
+  else if (report.incompleteBytes) m_status.Set(midi_msg::kIncompleteMessage, midi_msg::WithCount(midi_msg::kIncompleteMessage, report.incompleteBytes));
+  else if (report.lostBytes) m_status.Set(midi_msg::kBytesLost, midi_msg::WithCount(midi_msg::kBytesLost, report.lostBytes));
+  else if (report.overruns) m_status.Set(midi_msg::kOverruns, midi_msg::WithCount(midi_msg::kOverruns, report.overruns));
+  else if (report.xruns) m_status.Set(midi_msg::kXruns, midi_msg::WithCount(midi_msg::kXruns, report.xruns));
+  return report.Whole() ? TRUE : FALSE;
 }
+
+std::string midi_msg::WithCount(const MessageRecord& row, unsigned long n) {
+  std::string text = row.textJp;
+  const std::size_t at = text.find("{}");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(n));
+  return text;
+}
+
+DWORD CMidi::GetOutXruns() const { return m_hMidiOut ? midiOutGetXruns(m_hMidiOut) : 0; }
 
 DWORD CMidi::GetLostBytes() const { return m_hMidiIn ? midiInGetLostBytes(m_hMidiIn) : 0; }

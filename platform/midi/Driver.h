@@ -33,6 +33,9 @@ class OutputConnection {
   // Queues one channel message (1 to 3 bytes, by its status byte), in order
   // with the long messages.
   virtual MMRESULT SendShort(DWORD message) = 0;
+  // Xruns the system reported since the port was opened (JACK: its server
+  // may have dropped events of a late client without saying which).
+  virtual std::uint64_t Xruns() const { return 0; }
 };
 
 class InputConnection {
@@ -47,7 +50,12 @@ class InputConnection {
   virtual MMRESULT Stop() = 0;
   // Stops and hands back every queued header (MHDR_DONE), a partly filled one with its count.
   virtual MMRESULT Reset() = 0;
+  // Bytes known to be lost since the port was opened.
   virtual std::uint64_t LostBytes() const = 0;
+  // Overruns the system reported without saying how many bytes they cost.
+  virtual std::uint64_t Overruns() const { return 0; }
+  // As OutputConnection::Xruns.
+  virtual std::uint64_t Xruns() const { return 0; }
 };
 
 class Driver {

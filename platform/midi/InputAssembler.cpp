@@ -34,6 +34,24 @@ void InputAssembler::Receive(std::span<const BYTE> bytes) {
 void InputAssembler::CountLost(std::uint64_t n) {
   std::lock_guard lock(mutex_);
   lost_ += n;
+  Hole();
+}
+
+void InputAssembler::CountOverrun() {
+  std::lock_guard lock(mutex_);
+  ++overruns_;
+  Hole();
+}
+
+void InputAssembler::Hole() {
+  if (!running_) return;
+  // What came of the message stays, ended here; what still comes of it is no
+  // whole message: dropped up to its end, and counted with the loss.
+  if (inSysEx_ && !dropping_) {
+    tailEnded_ = true;
+    dropping_ = true;
+  }
+  Deliver();
 }
 
 void InputAssembler::Emit(BYTE b) {
@@ -41,15 +59,14 @@ void InputAssembler::Emit(BYTE b) {
     ++lost_;
     return;
   }
-  if (stagedBytes_ >= limit_) {
+  if (staged_.size() >= limit_) {
     ++lost_;
     dropping_ = true;
-    if (!staged_.empty()) staged_.back().ended = true;  // keep what came of it, ended here
+    tailEnded_ = true;  // keep what came of it, ended here
     return;
   }
-  if (staged_.empty() || staged_.back().ended) staged_.emplace_back();
-  staged_.back().bytes.push_back(b);
-  ++stagedBytes_;
+  staged_.push_back(b);
+  tailEnded_ = false;
 }
 
 void InputAssembler::EndMessage() {
@@ -57,28 +74,34 @@ void InputAssembler::EndMessage() {
     dropping_ = false;
     return;
   }
-  if (!staged_.empty()) staged_.back().ended = true;
+  tailEnded_ = true;
 }
 
 void InputAssembler::Deliver() {
-  while (!headers_.empty() && !staged_.empty()) {
+  while (!headers_.empty()) {
     MIDIHDR* h = headers_.front();
-    Message& m = staged_.front();
-    const std::size_t n = std::min<std::size_t>(m.bytes.size() - m.taken, h->dwBufferLength - h->dwBytesRecorded);
-    std::memcpy(h->lpData + h->dwBytesRecorded, m.bytes.data() + m.taken, n);
-    h->dwBytesRecorded += static_cast<DWORD>(n);
-    m.taken += n;
-    stagedBytes_ -= n;
-    const bool consumed = m.taken == m.bytes.size();
-    const bool ended = consumed && m.ended;
-    if (ended) staged_.pop_front();
-    if (ended || h->dwBytesRecorded == h->dwBufferLength) HandBack(h);
-    if (consumed && !ended) {
-      // The message goes on: keep its place (its end hands the header back), free its bytes.
-      m.bytes.clear();
-      m.taken = 0;
-      break;
+    if (h->dwBytesRecorded > 0 && (staged_.empty() ? tailEnded_ : staged_.front() == 0xF0)) {
+      HandBack(h);  // its message ended without F7
+      continue;
     }
+    if (staged_.empty()) break;
+    // Up to the header's room, to the end of one message (an F7, or before
+    // the next F0).
+    const std::size_t most = std::min<std::size_t>(staged_.size(), h->dwBufferLength - h->dwBytesRecorded);
+    std::size_t n = 0;
+    bool ended = false;
+    for (auto it = staged_.begin(); n < most; ++it) {
+      if (*it == 0xF0 && n > 0) break;
+      ++n;
+      if (*it == 0xF7) {
+        ended = true;
+        break;
+      }
+    }
+    std::copy_n(staged_.begin(), n, h->lpData + h->dwBytesRecorded);
+    staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(n));
+    h->dwBytesRecorded += static_cast<DWORD>(n);
+    if (ended || h->dwBytesRecorded == h->dwBufferLength) HandBack(h);
   }
 }
 
@@ -89,18 +112,19 @@ void InputAssembler::HandBack(MIDIHDR* header) {
 
 void InputAssembler::ClearStaging() {
   staged_.clear();
-  stagedBytes_ = 0;
+  staged_.shrink_to_fit();
+  tailEnded_ = false;
   inSysEx_ = false;
   dropping_ = false;
 }
 
 MMRESULT InputAssembler::AddBuffer(MIDIHDR* header) {
   std::lock_guard lock(mutex_);
-  if (disconnected_) return MIDIERR_DISCONNECTED;
+  if (disconnected_ && staged_.empty()) return MIDIERR_DISCONNECTED;
   if (!header->lpData || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
   header->dwBytesRecorded = 0;
   headers_.push_back(header);
-  if (running_) Deliver();
+  if (running_ || disconnected_) Deliver();
   return MMSYSERR_NOERROR;
 }
 
@@ -133,16 +157,26 @@ std::uint64_t InputAssembler::LostBytes() const {
   return lost_;
 }
 
+std::uint64_t InputAssembler::Overruns() const {
+  std::lock_guard lock(mutex_);
+  return overruns_;
+}
+
 void InputAssembler::Disconnect() {
   std::lock_guard lock(mutex_);
-  const bool first = !disconnected_;
+  if (disconnected_) return;
   disconnected_ = true;
+  // Nothing more comes: a message under way ends where it was cut, and what
+  // arrived before the port went is still the program's.
   running_ = false;
-  Deliver();  // what arrived before the port went is the program's
-  ClearStaging();
+  if (inSysEx_ && !dropping_) tailEnded_ = true;
+  inSysEx_ = false;
+  dropping_ = false;
+  const std::size_t queued = headers_.size();
+  Deliver();
   // The program learns of the loss when it hands a completed block back, so
   // one block completes even with nothing in it.
-  if (!headers_.empty() && (first || headers_.front()->dwBytesRecorded > 0)) HandBack(headers_.front());
+  if (!headers_.empty() && headers_.size() == queued) HandBack(headers_.front());
 }
 
 bool InputAssembler::IsRunning() const {
@@ -152,7 +186,7 @@ bool InputAssembler::IsRunning() const {
 
 std::size_t InputAssembler::StagedBytes() const {
   std::lock_guard lock(mutex_);
-  return stagedBytes_;
+  return staged_.size();
 }
 
 }  // namespace vmx::midi

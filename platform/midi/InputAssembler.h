@@ -8,9 +8,13 @@
 //   F0 or other status byte. So a block holds at most one message, or a piece
 //   of a longer one.
 // - While input runs and no header is queued, what arrives waits in a staging
-//   buffer (64 MiB by default) and fills headers as they are added; what does
-//   not fit is counted as lost, the rest of that message with it (a message
-//   with a hole in it would be worse than none).
+//   buffer (64 MiB by default, one contiguous run of bytes, so the bound is the
+//   memory it takes) and fills headers as they are added; what does not fit is
+//   counted as lost, the rest of that message with it (a message with a hole
+//   in it would be worse than none).
+// - A port that goes away costs nothing that arrived: the message under way
+//   ends where it was cut, and headers still added are filled from staging
+//   until it is empty; only then does AddBuffer say MIDIERR_DISCONNECTED.
 // - Before Start and after Stop, what arrives is ignored, as with a port that
 //   is not recording.
 //
@@ -24,7 +28,6 @@
 #include <deque>
 #include <mutex>
 #include <span>
-#include <vector>
 
 #include "platform/midi/Driver.h"
 
@@ -40,19 +43,26 @@ class InputAssembler : public InputConnection {
   // Backend thread: raw MIDI bytes in arrival order, in chunks of any size
   // (a System-Exclusive event's bytes, a whole packet, one byte...).
   void Receive(std::span<const BYTE> bytes);
-  // Backend thread: bytes the system itself dropped (an overrun).
+  // Backend thread: bytes the system itself dropped, a known number. Call it
+  // where the hole is in the stream: the message under way ends there, and
+  // the rest of it is dropped.
   void CountLost(std::uint64_t n);
+  // Backend thread: an overrun that cost an unknown number of bytes; ends
+  // the message under way as CountLost does.
+  void CountOverrun();
 
   MMRESULT AddBuffer(MIDIHDR* header) override;
   MMRESULT Start() override;
   MMRESULT Stop() override;
   MMRESULT Reset() override;
   std::uint64_t LostBytes() const override;
+  std::uint64_t Overruns() const override;
 
-  // A backend whose port has gone calls this: the oldest queued header is
-  // handed back with what it holds (maybe nothing), so that the program's next
-  // AddBuffer meets MIDIERR_DISCONNECTED (as does Start); the others stay
-  // until Reset.
+  // A backend whose port has gone calls this (more calls change nothing).
+  // What is staged goes on filling headers; if no header is handed back at
+  // once, the oldest goes back empty, so the program's next AddBuffer (made
+  // when staging is empty) meets MIDIERR_DISCONNECTED, as Start does. The
+  // headers left stay queued until Reset.
   void Disconnect();
   bool IsRunning() const;
   // Bytes waiting in the staging buffer (for tests and diagnostics).
@@ -60,13 +70,9 @@ class InputAssembler : public InputConnection {
   std::size_t QueuedHeaders() const;
 
  private:
-  struct Message {
-    std::vector<BYTE> bytes;
-    std::size_t taken = 0;  // bytes already moved into headers
-    bool ended = false;
-  };
   void Emit(BYTE b);
   void EndMessage();
+  void Hole();  // bytes went missing here
   void Deliver();  // moves staged bytes into queued headers
   void HandBack(MIDIHDR* header);
   void ClearStaging();
@@ -74,9 +80,14 @@ class InputAssembler : public InputConnection {
   const std::size_t limit_;
   mutable std::mutex mutex_;
   std::deque<MIDIHDR*> headers_;  // oldest first; the front one may be partly filled
-  std::deque<Message> staged_;    // oldest first; only the back one may be open
-  std::size_t stagedBytes_ = 0;   // not yet moved into headers
+  // Messages not yet moved into headers, back to back: each begins with F0,
+  // so a header is handed back before an F0 and after an F7.
+  std::deque<BYTE> staged_;
+  // The last message (the tail of staged_, or of the oldest header when
+  // nothing is staged) ended without F7: nothing more of it will come.
+  bool tailEnded_ = false;
   std::uint64_t lost_ = 0;
+  std::uint64_t overruns_ = 0;
   bool running_ = false;
   bool inSysEx_ = false;
   bool dropping_ = false;  // the current message lost bytes: drop it to its end

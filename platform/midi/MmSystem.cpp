@@ -350,9 +350,26 @@ MMRESULT midiInReset(HMIDIIN handle) {
   return conn ? conn->Reset() : MMSYSERR_INVALHANDLE;
 }
 
+namespace {
+DWORD Saturated(std::uint64_t n) { return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
+}  // namespace
+
 DWORD midiInGetLostBytes(HMIDIIN handle) {
   auto conn = vmx::midi::In(handle);
-  if (!conn) return 0;
-  const std::uint64_t n = conn->LostBytes();
-  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(n);
+  return conn ? Saturated(conn->LostBytes()) : 0;
+}
+
+DWORD midiInGetOverruns(HMIDIIN handle) {
+  auto conn = vmx::midi::In(handle);
+  return conn ? Saturated(conn->Overruns()) : 0;
+}
+
+DWORD midiInGetXruns(HMIDIIN handle) {
+  auto conn = vmx::midi::In(handle);
+  return conn ? Saturated(conn->Xruns()) : 0;
+}
+
+DWORD midiOutGetXruns(HMIDIOUT handle) {
+  auto conn = vmx::midi::Out(handle);
+  return conn ? Saturated(conn->Xruns()) : 0;
 }

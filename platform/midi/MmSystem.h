@@ -119,3 +119,10 @@ void midiWaitHeaderDone(const MIDIHDR* header);
 // System-Exclusive bytes the input could not keep since it was opened: its
 // staging buffer was full, or the system dropped them (saturates at 0xFFFFFFFF).
 DWORD midiInGetLostBytes(HMIDIIN handle);
+// Overruns the system reported since the input was opened, each costing an
+// unknown number of bytes (ALSA's kernel does not say how many).
+DWORD midiInGetOverruns(HMIDIIN handle);
+// Xruns the system (a JACK server) reported since the port was opened: events
+// of a late client may have been dropped without a word. 0 on other systems.
+DWORD midiInGetXruns(HMIDIIN handle);
+DWORD midiOutGetXruns(HMIDIOUT handle);

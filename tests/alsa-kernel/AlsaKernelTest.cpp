@@ -385,11 +385,12 @@ TEST_F(AlsaKernel, AnInputOverrunInTheKernelIsCountedAndCutsTheMessage) {
   std::vector<Bytes> got;
   std::size_t total = 0;
   while (TakeNext(got, 3s)) total += got.back().size();
-  const DWORD lost = midiInGetLostBytes(in);
+  const DWORD lost = midiInGetLostBytes(in), overruns = midiInGetOverruns(in);
   const std::size_t sent = Join(messages).size();
-  std::cout << "  flood: sent " << sent << " bytes, " << total << " came back, lost counted " << lost << "\n";
+  std::cout << "  flood: sent " << sent << " bytes, " << total << " came back, lost counted " << lost
+            << ", overruns " << overruns << "\n";
   if (total < sent) {
-    EXPECT_GT(lost, 0u) << "bytes went missing uncounted";
+    EXPECT_GT(overruns, 0u) << "bytes went missing uncounted";
   }
   // Every whole message that came is one of those sent, in order.
   std::size_t next = 0, whole = 0;

@@ -78,21 +78,82 @@ TEST_F(MidiReceive, LongMessageFillsWholeBlocksThenTheRest) {
 
 // Nothing that reached the program is thrown away at STOP: completed blocks
 // not yet polled, a message still arriving, and what the driver held staged
-// while all forty blocks waited.
+// while all forty blocks waited. A STOP inside a message keeps its bytes and
+// says the message is incomplete.
 TEST_F(MidiReceive, StopWritesEverythingWaiting) {
+  for (const bool insideAMessage : {false, true}) {
+    SCOPED_TRACE(insideAMessage ? "inside a message" : "between messages");
+    StartOnRecorder();
+    Bytes sent;
+    for (int i = 0; i < 45; ++i) sent = Concat({sent, SysEx(6 + i, static_cast<BYTE>(i))});
+    if (insideAMessage) sent = Concat({sent, Bytes{0xF0, 0x7D, 0x01, 0x02}});
+    Feed(sent);
+    EXPECT_EQ(Poll(), 6u);
+    EXPECT_EQ(midi.StopReceiveToFile(), insideAMessage ? FALSE : TRUE) << midi.m_status.text;
+    EXPECT_EQ(ReadFile(Path("bk000001")), sent);
+    EXPECT_EQ(midi.GetReceiveReport().incompleteBytes, insideAMessage ? 4u : 0u);
+    if (insideAMessage) {
+      EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kIncompleteMessage));
+      EXPECT_EQ(midi.m_status.text, "最後のエクスクルーシブメッセージが途中で切れています（F0から4バイト）");
+    }
+    EXPECT_FALSE(midi.m_recvFile.IsOpen());
+    EXPECT_TRUE(midi.m_inQueue.IsEmpty());
+    EXPECT_EQ(BlocksLeft(), 0u);
+    EXPECT_EQ(midi.GetLostBytes(), 0u);
+  }
+}
+
+// A port that goes away keeps everything that arrived: the forty completed
+// blocks, what the driver staged behind them, and a message cut short. The
+// panel's polls get all of it, then the disconnect once; the stop says it again.
+TEST_F(MidiReceive, PortGoneKeepsEveryByteAndIsReportedOnceThenByTheStop) {
+  for (const bool insideAMessage : {false, true}) {
+    SCOPED_TRACE(insideAMessage ? "inside a message" : "between messages");
+    StartOnRecorder();
+    Bytes sent;
+    for (int i = 0; i < 60; ++i) sent = Concat({sent, SysEx(100 + i, static_cast<BYTE>(i))});
+    const Bytes cut = SysEx(3000);
+    if (insideAMessage) sent = Concat({sent, Bytes(cut.begin(), cut.begin() + 2100)});
+    Feed(sent);
+    rec_->input->Disconnect();
+    Bytes got;
+    int told = 0;
+    for (int polls = 0; polls < 200; ++polls) {
+      BOOL ok = FALSE;
+      Poll(&ok);
+      EXPECT_TRUE(ok);
+      if (!midi.m_status.IsSuccess()) {
+        ++told;
+        EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kMciError));
+        EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
+        EXPECT_EQ(ReadFile(Path("bk000001")), sent) << "told only once every byte is written";
+      }
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(midi.StopReceiveToFile());
+    EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kMciError));
+    EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
+    EXPECT_EQ(ReadFile(Path("bk000001")), sent);
+    EXPECT_EQ(midi.GetReceiveReport().failure, MIDIERR_DISCONNECTED);
+    EXPECT_EQ(midi.GetReceiveReport().incompleteBytes, insideAMessage ? 2100u : 0u);
+    EXPECT_EQ(midi.GetLostBytes(), 0u);
+    EXPECT_EQ(BlocksLeft(), 0u);
+    midi.CloseIn();
+  }
+}
+
+// STOP soon after the port went, before the polls drained it: the same bytes.
+TEST_F(MidiReceive, StopRightAfterThePortWentWritesWhatItHeld) {
   StartOnRecorder();
   Bytes sent;
-  for (int i = 0; i < 45; ++i) sent = Concat({sent, SysEx(6 + i, static_cast<BYTE>(i))});
-  const Bytes partial{0xF0, 0x7D, 0x01, 0x02};
-  sent = Concat({sent, partial});
+  for (int i = 0; i < 50; ++i) sent = Concat({sent, SysEx(200, static_cast<BYTE>(i))});
   Feed(sent);
-  EXPECT_EQ(Poll(), 6u);
-  EXPECT_TRUE(midi.StopReceiveToFile()) << midi.m_status.text;
+  rec_->input->Disconnect();
+  EXPECT_EQ(Poll(), 200u);
+  EXPECT_FALSE(midi.StopReceiveToFile());
+  EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
   EXPECT_EQ(ReadFile(Path("bk000001")), sent);
-  EXPECT_FALSE(midi.m_recvFile.IsOpen());
-  EXPECT_TRUE(midi.m_inQueue.IsEmpty());
   EXPECT_EQ(BlocksLeft(), 0u);
-  EXPECT_EQ(midi.GetLostBytes(), 0u);
 }
 
 TEST_F(MidiReceive, ProbeCompletedAtOnceIsDiscardedAndRepeated) {
@@ -164,35 +225,67 @@ TEST_F(MidiReceive, FullDiskFailsTheWriteAndReceptionGoesOn) {
   Feed(later);
   EXPECT_EQ(Poll(&ok), 8u);
   EXPECT_TRUE(ok);
-  ASSERT_TRUE(midi.StopReceiveToFile());
+  // The block that could not be written is a hole: the stop says so again.
+  EXPECT_FALSE(midi.StopReceiveToFile());
+  EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kFileAccessError));
+  EXPECT_EQ(midi.m_status.text, "ディスクがいっぱいです");
   EXPECT_EQ(ReadFile(Path("bk000001")), Concat({big, later}));
 }
 
-// The port going away: the block taken is still written, the reception stops
-// with the driver's reason, and nothing stays allocated.
+// A block refused back: it and the blocks behind it are still written, the
+// next poll tells why the reception stopped, and nothing stays allocated.
 TEST_F(MidiReceive, RefusedHandBackKeepsTheBlocksBytes) {
   builtin::ScopedFaults faults(builtin::Device::Loopback, With([](auto& f) { f.addBuffer = {41, MIDIERR_DISCONNECTED}; }));
   ASSERT_NE(midi.OpenIn(kLoopback), 0);
   ASSERT_NE(midi.OpenOut(kLoopback), 0);
   ASSERT_TRUE(midi.StartReceiveToFile(Path("bk000001"))) << midi.m_status.text;
-  const Bytes m = SysEx(30);
+  const Bytes m = SysEx(30), n = SysEx(20, 1);
   ASSERT_TRUE(midi.SendExclusive(m.data(), static_cast<short>(m.size())));
+  ASSERT_TRUE(midi.SendExclusive(n.data(), static_cast<short>(n.size())));
   BOOL ok = FALSE;
   EXPECT_EQ(Poll(&ok), 30u);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(midi.m_status.IsSuccess());
+  EXPECT_EQ(Poll(&ok), 20u);
+  EXPECT_EQ(Poll(&ok), 0u);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kMciError));
   EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
   EXPECT_TRUE(midi.m_inQueue.IsEmpty());
   EXPECT_EQ(BlocksLeft(), 0u);
-  ASSERT_TRUE(midi.StopReceiveToFile());
-  EXPECT_EQ(ReadFile(Path("bk000001")), m);
+  EXPECT_FALSE(midi.StopReceiveToFile());
+  EXPECT_EQ(ReadFile(Path("bk000001")), Concat({m, n}));
 }
 
-TEST_F(MidiReceive, LostBytesAreVisible) {
-  EXPECT_EQ(midi.GetLostBytes(), 0u);
-  StartOnRecorder();
-  rec_->input->CountLost(17);
-  EXPECT_EQ(midi.GetLostBytes(), 17u);
+// A reception with a hole never ends in the success record.
+TEST_F(MidiReceive, LossesMakeTheStopFail) {
+  struct Case {
+    const char* name;
+    void (*lose)(vmx::midi::InputAssembler&);
+    MessageRecord row;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"bytes known lost", [](vmx::midi::InputAssembler& in) { in.CountLost(17); }, midi_msg::kBytesLost,
+       "受信中に17バイトのデータが失われました"},
+      {"an overrun", [](vmx::midi::InputAssembler& in) { in.CountOverrun(); }, midi_msg::kOverruns,
+       "受信中にオーバーランが少なくとも1回起き、データが失われました"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartOnRecorder();
+    c.lose(*rec_->input);
+    Feed(SysEx(10));
+    EXPECT_EQ(Poll(), 10u);
+    EXPECT_FALSE(midi.StopReceiveToFile());
+    EXPECT_TRUE(SameRow(midi.m_status.record, c.row));
+    EXPECT_EQ(midi.m_status.text, c.text);
+    EXPECT_FALSE(midi.GetReceiveReport().Whole());
+    // The next reception counts afresh.
+    ASSERT_TRUE(midi.StartReceiveToFile(Path("bk000001")));
+    EXPECT_TRUE(midi.StopReceiveToFile()) << midi.m_status.text;
+    midi.CloseIn();
+  }
 }
 
 }  // namespace

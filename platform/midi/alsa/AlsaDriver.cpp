@@ -144,15 +144,12 @@ class AlsaCore {
         Dispatch(*ev);
       } else if (r == -ENOSPC) {
         // Our input pool overflowed and the kernel dropped every event it held;
-        // it does not say how many bytes they were, so each overrun counts as
-        // one. A message under way has a hole now: it ends here, and the rest
-        // of it that still comes is dropped.
+        // it does not say how many bytes they were, so it counts as an
+        // overrun. A message under way has a hole now: it ends here, and the
+        // rest of it that still comes is dropped.
         std::lock_guard lock(watchMutex_);
-        for (auto& [port, w] : watches_) {
-          if (!w->input) continue;
-          w->input->Receive(kEndsMessage);
-          w->input->CountLost(1);
-        }
+        for (auto& [port, w] : watches_)
+          if (w->input) w->input->CountOverrun();
       } else if (r < 0) {
         std::this_thread::sleep_for(kInputWait);  // a failing sequencer is not asked in a tight loop
       }

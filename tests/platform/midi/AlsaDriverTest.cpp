@@ -426,7 +426,7 @@ TEST_F(AlsaDriver, InputIsAssembledFromSysExEventsWithChannelAndRealTimeEventsDr
   midiInClose(in);
 }
 
-TEST_F(AlsaDriver, AnOverrunOfOurInputPoolIsCountedAsLostAndCutsTheMessageUnderWay) {
+TEST_F(AlsaDriver, AnOverrunOfOurInputPoolIsCountedAndCutsTheMessageUnderWay) {
   HMIDIIN in = OpenUmOneIn();
   {
     InputBlocks blocks(in, 4, 1024);
@@ -440,7 +440,9 @@ TEST_F(AlsaDriver, AnOverrunOfOurInputPoolIsCountedAsLostAndCutsTheMessageUnderW
     script->SysEx(m);
     EXPECT_TRUE(blocks.Next() == Bytes(cut.begin(), cut.begin() + 256));
     EXPECT_TRUE(blocks.Next() == m);
-    EXPECT_GE(midiInGetLostBytes(in), 1u);
+    // The kernel does not say what the overrun cost; the tail dropped is known.
+    EXPECT_EQ(midiInGetOverruns(in), 1u);
+    EXPECT_EQ(midiInGetLostBytes(in), cut.size() - 512);
   }
   midiInClose(in);
 }
