@@ -59,7 +59,7 @@ bool OpenRequestFile(CRequestFile& reader, const std::optional<std::string>& fil
     return false;
   }
   if (!reader.Open(path.c_str())) {
-    io.Error(reader.m_status);
+    io.Error(path + ": " + StatusText(reader.m_status, io.language));
     return false;
   }
   return true;

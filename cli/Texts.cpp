@@ -28,7 +28,8 @@ const std::vector<const MessageRecord*>& KnownRows() {
           &midi_msg::kSendNotOpen, &midi_msg::kReceiveNotOpen, &midi_msg::kFileEmpty, &midi_msg::kFileNotF0,
           &midi_msg::kShortNotOpen, &midi_msg::kNoMemory, &midi_msg::kMciError, &request_msg::kOpenFailed,
           &request_msg::kNoDefinition, &request_msg::kNoTerminator, &request_msg::kNoParamKey,
-          &request_msg::kNoRangeDelimiter, &request_msg::kNoLabel, &request_msg::kNoLabelEnd, &request_msg::kTooLong})
+          &request_msg::kNoRangeDelimiter, &request_msg::kNoLabel, &request_msg::kNoLabelEnd, &request_msg::kTooLong,
+          &request_msg::kBadRange})
       r.push_back(row);
     return r;
   }();

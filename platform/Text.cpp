@@ -44,28 +44,51 @@ std::string_view Utf8Prefix(std::string_view s, std::size_t maxChars) {
   return s.substr(0, i);
 }
 
+namespace {
+
+// Bytes of the well-formed character at s[i] (no overlong form, no surrogate,
+// nothing above U+10FFFF); 0 when none starts there.
+std::size_t ValidSequenceAt(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = Utf8SequenceLength(b);
+  if (n == 1) return b < 0x80 ? 1 : 0;
+  if (i + n > s.size()) return 0;
+  unsigned cp = b & (0xFF >> (n + 1));
+  for (std::size_t k = 1; k < n; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = Utf8SequenceLength(b);
-    if (n == 1) {
-      if (b >= 0x80) return false;
-      ++i;
-      continue;
-    }
-    if (i + n > s.size()) return false;
-    unsigned cp = b & (0xFF >> (n + 1));
-    for (std::size_t k = 1; k < n; ++k) {
-      auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = ValidSequenceAt(s, i);
+    if (n == 0) return false;
     i += n;
   }
   return true;
+}
+
+std::string ReplaceInvalidUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = ValidSequenceAt(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
 }
 
 std::string Cp932ToUtf8(std::string_view s) {

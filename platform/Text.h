@@ -25,6 +25,9 @@ std::string_view Utf8PrefixBytes(std::string_view s, std::size_t maxBytes);
 
 bool IsValidUtf8(std::string_view s);
 
+// s with every byte that starts no well-formed character replaced by U+FFFD.
+std::string ReplaceInvalidUtf8(std::string_view s);
+
 // Code page 932 (Shift-JIS with its extensions) to UTF-8; bytes that do not
 // decode become U+FFFD so a bad file never makes a line disappear.
 std::string Cp932ToUtf8(std::string_view s);

@@ -24,7 +24,13 @@ inline constexpr MessageRecord kNoLabelEnd{
     14, 0x2000, "BULKREQ.INI内のリクエスト定義のパラメータ部にラベル終了の ; がないか、ラベルの区切り文字が間違っています",
     "No parameter label found in BULKREQ.INI or delimiter is illegal."};
 // A request holds 40 bytes; a longer definition is refused rather than cut.
+// Ids 20 and 22 are the request dialog's.
 inline constexpr MessageRecord kTooLong{
-    20, 0x2000, "BULKREQ.INI内のリクエスト定義が長すぎます。リクエストメッセージは40バイトまでです",
+    16, 0x2000, "BULKREQ.INI内のリクエスト定義が長すぎます。リクエストメッセージは40バイトまでです",
     "Request definition in BULKREQ.INI is too long. A request message holds at most 40 bytes."};
+// A range that a parameter value could never satisfy, or that would wrap.
+inline constexpr MessageRecord kBadRange{
+    6, 0x2000,
+    "BULKREQ.INI内のリクエスト定義のパラメータ部の値範囲が正しくありません。最小値と最大値は-32768から32767まで、最小値は最大値以下にしてください",
+    "Parameter range in BULKREQ.INI is illegal. Minimum and maximum lie from -32768 to 32767, the minimum not above the maximum."};
 }  // namespace request_msg

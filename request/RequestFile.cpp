@@ -1,8 +1,10 @@
 #include "request/RequestFile.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/Text.h"
+#include "request/FirstLines.h"
 #include "request/RequestCatalogue.h"
 
 namespace {
@@ -11,46 +13,62 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlankLine(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
-// Length of s without a multi-byte sequence cut off at its end, so a file can
-// be checked in blocks.
-std::size_t CompleteUtf8Length(std::string_view s) {
-  for (std::size_t back = 1; back <= 4 && back <= s.size(); ++back) {
-    const auto b = static_cast<unsigned char>(s[s.size() - back]);
-    if ((b & 0xC0) == 0x80) continue;
-    return vmx::Utf8SequenceLength(b) > back ? s.size() - back : s.size();
+std::string ReadWhole(CFile& f) {
+  std::string bytes;
+  std::size_t used = 0;
+  for (;;) {
+    if (bytes.size() - used < 65536) bytes.resize(std::max<std::size_t>(bytes.size() * 2, used + 65536));
+    const UINT n = f.Read(bytes.data() + used, static_cast<UINT>(std::min<std::size_t>(bytes.size() - used, 1u << 30)));
+    if (n == 0) break;
+    used += n;
   }
-  return s.size();
+  bytes.resize(used);
+  return bytes;
 }
 
-bool WholeFileIsUtf8(CStdioFile& f, bool& bom) {
-  f.SeekToBegin();
-  std::string pending;
-  char block[16384];
-  bool first = true;
-  for (;;) {
-    const UINT n = f.Read(block, sizeof block);
-    if (n == 0) break;
-    pending.append(block, n);
-    if (first && pending.size() >= kByteOrderMark.size()) {
-      bom = std::string_view(pending).starts_with(kByteOrderMark);
-      first = false;
-    }
-    const std::size_t complete = CompleteUtf8Length(pending);
-    if (!vmx::IsValidUtf8(std::string_view(pending).substr(0, complete))) return false;
-    pending.erase(0, complete);
+std::string Decode(std::string bytes) {
+  if (std::string_view(bytes).starts_with(kByteOrderMark)) {
+    const std::string_view body = std::string_view(bytes).substr(kByteOrderMark.size());
+    if (!vmx::IsValidUtf8(body)) return vmx::ReplaceInvalidUtf8(body);
+    bytes.erase(0, kByteOrderMark.size());
+    return bytes;
   }
-  return pending.empty();
+  return vmx::IsValidUtf8(bytes) ? std::move(bytes) : vmx::Cp932ToUtf8(bytes);
 }
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  while (!text.empty()) {
+    const auto lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line.substr(0, line.find('\0')));
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+  }
+  return lines;
+}
+
+// The name of a header line: after the '[', without its trailing ']', cut.
+std::string_view DeviceName(std::string_view header) {
+  std::string_view name = header.substr(1);
+  while (name.ends_with(']')) name.remove_suffix(1);
+  return vmx::Utf8Prefix(name, CRequestFile::kNameChars);
+}
+
+bool IsHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
 
 // Leading spaces and tabs, an optional sign, then digits of the base up to the
 // first other character; no digits gives 0. The value wraps instead of
-// overflowing: callers keep only its low bits.
-std::uint32_t ReadNumber(std::string_view s, unsigned base) {
+// overflowing: callers keep only its low bits. fits16, when given, tells
+// whether the number as written is a signed 16-bit value.
+std::uint32_t ReadNumber(std::string_view s, unsigned base, bool* fits16 = nullptr) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::uint32_t v = 0;
+  std::uint32_t magnitude = 0;  // stops growing once past any 16-bit value
   for (; i < s.size(); ++i) {
     const char c = s[i];
     unsigned d;
@@ -63,7 +81,9 @@ std::uint32_t ReadNumber(std::string_view s, unsigned base) {
     }
     if (d >= base) break;
     v = v * base + d;
+    if (magnitude <= 65536) magnitude = magnitude * base + d;
   }
+  if (fits16) *fits16 = magnitude <= (negative ? 32768u : 32767u);
   return negative ? 0u - v : v;
 }
 
@@ -71,23 +91,22 @@ std::int16_t Low16(std::uint32_t v) { return static_cast<std::int16_t>(static_ca
 
 }  // namespace
 
-CRequestFile::CRequestFile() : m_pLine(std::make_unique<std::string>()) { m_pLine->reserve(kLineChars); }
+CRequestFile::CRequestFile() = default;
 
 BOOL CRequestFile::Open(const char* path) {
   m_status.Reset();
+  m_text.clear();
+  m_lines.clear();
+  m_deviceLines.clear();
+  m_bDeviceLinesMade = false;
   m_lNextDevicePos = 0;
   m_lNextKindPos = 0;
-  m_lTextStart = 0;
   m_bKindFound = FALSE;
   CFileException error;
-  bool opened = m_file.Open(path ? path : "", CFile::modeRead | CFile::typeText, &error);
+  bool opened = m_file.Open(path ? path : "", CFile::modeRead | CFile::osRegularOnly, &error);
   if (opened) {
     try {
-      bool bom = false;
-      const bool utf8 = WholeFileIsUtf8(m_file, bom);
-      m_file.SetEncoding(utf8 ? CStdioFile::Encoding::Utf8 : CStdioFile::Encoding::Cp932);
-      m_lTextStart = utf8 && bom ? static_cast<std::int64_t>(kByteOrderMark.size()) : 0;
-      SeekTo(0);
+      m_text = Decode(ReadWhole(m_file));
     } catch (const CFileException& e) {
       m_file.Abort();
       error = e;
@@ -99,66 +118,56 @@ BOOL CRequestFile::Open(const char* path) {
     m_status.Set(request_msg::kOpenFailed, m_status.fileErrorText);
     return FALSE;
   }
+  m_lines = SplitLines(m_text);
   return TRUE;
 }
 
-void CRequestFile::SeekTo(std::int64_t pos) {
-  if (m_file.IsOpen()) m_file.Seek(pos < m_lTextStart ? m_lTextStart : pos, CFile::begin);
-}
-
-std::int64_t CRequestFile::Position() const { return m_file.IsOpen() ? m_file.GetPosition() : 0; }
-
-// One read of at most 249 characters into the line, without its LF and
-// without anything from a NUL on. False at the end of the file (or with no
-// file open).
-bool CRequestFile::ReadLine() {
-  std::string& line = *m_pLine;
-  line.clear();
-  if (!m_file.IsOpen() || !m_file.ReadString(line, kLineChars)) return false;
-  const auto nul = line.find('\0');
-  if (nul != std::string::npos) line.resize(nul);
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  return true;
+std::size_t CRequestFile::DeviceLine(const char* device) {
+  if (!device) return m_lines.size();
+  if (!m_bDeviceLinesMade) {
+    std::vector<std::string_view> names;
+    for (std::string_view line : m_lines)
+      if (IsHeader(line)) names.push_back(DeviceName(line));
+    const std::vector<std::size_t> first = vmx::FirstLinesContaining(names, m_lines);
+    m_deviceLines.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) m_deviceLines.emplace(names[i], first[i]);
+    m_bDeviceLinesMade = true;
+  }
+  if (const auto it = m_deviceLines.find(device); it != m_deviceLines.end()) return it->second;
+  // A name the file does not list.
+  const std::string_view name = device;
+  for (std::size_t i = 0; i < m_lines.size(); ++i)
+    if (m_lines[i].find(name) != std::string_view::npos) return i;
+  return m_lines.size();
 }
 
 const char* CRequestFile::NextDevice() {
   m_status.Reset();
-  SeekTo(m_lNextDevicePos);
-  std::string& line = *m_pLine;
-  for (;;) {
-    if (!ReadLine()) {
-      m_lNextDevicePos = 0;
-      return nullptr;
-    }
-    if (!line.empty() && line[0] == '[') break;
+  for (std::size_t i = m_lNextDevicePos; i < m_lines.size(); ++i) {
+    if (!IsHeader(m_lines[i])) continue;
+    m_lNextDevicePos = i + 1;
+    m_szDevice.assign(DeviceName(m_lines[i]));
+    return m_szDevice.c_str();
   }
-  m_lNextDevicePos = Position();
-  while (line.back() == ']') line.pop_back();  // stops at the '['
-  line.resize(1 + vmx::Utf8Prefix(std::string_view(line).substr(1), kNameChars).size());
-  return line.c_str() + 1;
+  m_lNextDevicePos = 0;
+  return nullptr;
 }
 
 const char* CRequestFile::NextKind(const char* device) {
   m_status.Reset();
-  std::string& line = *m_pLine;
-  bool inSection = true;
-  if (m_lNextKindPos == 0) {
+  std::size_t i = m_lNextKindPos;
+  if (i == 0) {
     m_bKindFound = FALSE;
-    SeekTo(0);
-    bool found = false;
-    while (!found && device && ReadLine()) found = line.find(device) != std::string::npos;
-    m_lNextKindPos = Position();
-    inSection = found;
-  } else {
-    SeekTo(m_lNextKindPos);
+    i = std::min(DeviceLine(device) + 1, m_lines.size());
   }
-  while (inSection && ReadLine()) {
-    if (!line.empty() && line[0] == '[') break;
-    if (IsBlankLine(line) || line[0] == '!') continue;
+  for (; i < m_lines.size(); ++i) {
+    const std::string_view line = m_lines[i];
+    if (IsHeader(line)) break;
+    // A definition without a label can be neither chosen nor built.
+    if (IsBlankLine(line) || line[0] == '!' || line[0] == ';') continue;
     m_bKindFound = TRUE;
-    m_lNextKindPos = Position();
-    const std::string_view label = std::string_view(line).substr(0, line.find(';'));
-    m_szKind.assign(vmx::Utf8Prefix(label, kNameChars));
+    m_lNextKindPos = i + 1;
+    m_szKind.assign(vmx::Utf8Prefix(line.substr(0, line.find(';')), kNameChars));
     return m_szKind.c_str();
   }
   if (!m_bKindFound) m_status.Set(request_msg::kNoDefinition);
@@ -168,22 +177,18 @@ const char* CRequestFile::NextKind(const char* device) {
 
 const BYTE* CRequestFile::Assemble(const char* device, const char* kind, BYTE deviceNumber) {
   using request_msg::kNoLabel, request_msg::kNoLabelEnd, request_msg::kNoParamKey, request_msg::kNoRangeDelimiter,
-      request_msg::kNoTerminator, request_msg::kTooLong;
+      request_msg::kNoTerminator, request_msg::kTooLong, request_msg::kBadRange;
   m_status.Reset();
-  SeekTo(0);
   m_request.fill(0);
-  std::string& line = *m_pLine;
 
   // The definition line: the first line below the device line that begins
-  // with the label, wherever it stands.
+  // with the label, wherever it stands. An empty label names none.
   std::string def;
-  bool found = false;
-  while (!found && device && ReadLine()) found = line.find(device) != std::string::npos;
-  if (found && kind) {
+  if (kind && *kind) {
     const std::string_view label = kind;
-    while (ReadLine()) {
-      if (std::string_view(line).starts_with(label)) {
-        def = line;
+    for (std::size_t i = DeviceLine(device) + 1; i < m_lines.size(); ++i) {
+      if (m_lines[i].starts_with(label)) {
+        def = m_lines[i];
         break;
       }
     }
@@ -243,8 +248,13 @@ const BYTE* CRequestFile::Assemble(const char* device, const char* kind, BYTE de
         return nullptr;
       }
       vmx::ParamQuestion q;
-      q.min = Low16(ReadNumber(text.substr(0, dash), 10));
-      q.max = Low16(ReadNumber(text.substr(dash + 1, colon - dash - 1), 10));
+      bool minFits = false, maxFits = false;
+      q.min = Low16(ReadNumber(text.substr(0, dash), 10, &minFits));
+      q.max = Low16(ReadNumber(text.substr(dash + 1, colon - dash - 1), 10, &maxFits));
+      if (!minFits || !maxFits || q.min > q.max) {  // no value could ever be entered
+        m_status.Set(kBadRange);
+        return nullptr;
+      }
       q.label.assign(vmx::Utf8Prefix(text.substr(colon + 1, semi - colon - 1), kParamLabelChars));
       q.pageStep = vmx::PageStepFor(q.min, q.max);
       const std::optional<std::int16_t> answer = m_pPrompt ? m_pPrompt->Ask(q) : std::nullopt;

@@ -1,17 +1,25 @@
 // The bulkreq.ini reader: lists the devices of the file and the kinds of
 // request each defines, and builds the bytes of a request.
 //
-// The file is read as UTF-8 when all of it is valid UTF-8 (a leading byte
-// order mark is skipped), otherwise decoded from code page 932; names and
-// labels come out as UTF-8 either way, their limits counted in characters.
-// Positions are byte offsets in the file. A read error other than the end of
-// the file throws CFileException.
+// Open takes the whole file into memory, decodes it once and indexes its
+// lines; every later call answers from memory, so a listing or a build never
+// fails on the file and a file of any size costs time and memory in
+// proportion to it. A leading byte order mark is skipped and declares UTF-8
+// (a stray byte then reads as U+FFFD); without one the file is UTF-8 when all
+// of it is, otherwise code page 932. Names and labels come out as UTF-8 either
+// way, their limits counted in characters. Lines are taken whole, whatever
+// their length; positions are line numbers.
+//
+// The first line that contains a device name is found for all the file's
+// device names together, the first time one is asked for.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "app/status/StatusRecord.h"
 #include "framework/core/File.h"
@@ -20,7 +28,6 @@
 
 class CRequestFile {
  public:
-  static constexpr UINT kLineChars = 250;  // one read takes 249 characters, the LF included
   static constexpr std::size_t kNameChars = 39;
   static constexpr std::size_t kParamLabelChars = 41;
   static constexpr std::size_t kRequestBytes = 40;
@@ -29,19 +36,25 @@ class CRequestFile {
   CRequestFile(const CRequestFile&) = delete;
   CRequestFile& operator=(const CRequestFile&) = delete;
 
-  // Opens the file read-only in text mode. FALSE with message 18, whose text
-  // is the file error of the cause, when it cannot be opened or read.
+  // Opens and reads the file. FALSE with message 18, whose text is the file
+  // error of the cause, when it cannot be opened or read; only a regular file
+  // opens (a directory: access denied; a FIFO, socket or device: bad path),
+  // and opening one never waits.
   BOOL Open(const char* path);
   // The next device name in file order (cut to 39 characters), valid until the
   // next read; null when none is left, and the listing starts over.
   const char* NextDevice();
   // The next kind label of the device (cut to 39 characters), or null at the
   // end of its section: message 2 when the listing found none. A new listing
-  // begins after a null.
+  // begins after a null. A definition with an empty label (a line beginning
+  // with ';') is not listed.
   const char* NextKind(const char* device);
   // Builds the request of the device's kind, asking the prompt for each
-  // parameter; m_request, or null on a fault (messages 8, 4, 12, 10, 14, 20)
-  // or a cancel (a success). Without a prompt every parameter is cancelled.
+  // parameter; m_request, or null on a fault (messages 8, 4, 12, 10, 14, 6,
+  // 16) or a cancel (a success). Without a prompt every parameter is
+  // cancelled. An empty label names no definition (message 8); a range whose
+  // ends do not fit a signed 16-bit value, or whose minimum is above its
+  // maximum, is message 6.
   const BYTE* Assemble(const char* device, const char* kind, BYTE deviceNumber);
   // Bytes of the last completed build; 0 when nothing is to be sent.
   WORD GetRequestLength() const { return m_nRequestLength; }
@@ -51,19 +64,20 @@ class CRequestFile {
   StatusRecord m_status;
 
  private:
-  bool ReadLine();
-  void SeekTo(std::int64_t pos);
-  std::int64_t Position() const;
+  // The first line containing the device name; m_lines.size() when none does.
+  std::size_t DeviceLine(const char* device);
 
-  CStdioFile m_file;
-  std::unique_ptr<std::string> m_pLine;
+  CFile m_file;
+  std::string m_text;                   // the whole file, decoded
+  std::vector<std::string_view> m_lines;  // into m_text, without LF, CR LF or anything from a NUL on
+  // The device line of every name NextDevice gives, made on first use.
+  std::unordered_map<std::string, std::size_t> m_deviceLines;
+  bool m_bDeviceLinesMade = false;
+  std::string m_szDevice;
   std::string m_szKind;
   std::array<BYTE, kRequestBytes> m_request{};
-  // 64-bit so that no file, however large, can wrap a position back to an
-  // earlier line and make a listing run forever.
-  std::int64_t m_lNextDevicePos = 0;
-  std::int64_t m_lNextKindPos = 0;  // 0: the next NextKind begins a new listing
-  std::int64_t m_lTextStart = 0;    // where the first line begins: after a byte order mark
+  std::size_t m_lNextDevicePos = 0;
+  std::size_t m_lNextKindPos = 0;  // 0: the next NextKind begins a new listing
   BOOL m_bKindFound = FALSE;
   WORD m_nRequestLength = 0;
   vmx::ParamPrompt* m_pPrompt = nullptr;

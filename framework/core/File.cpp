@@ -59,6 +59,7 @@ int OpenFlagsFor(UINT flags) {
     if (!(flags & CFile::modeNoTruncate)) o |= O_TRUNC;
   }
   if (flags & CFile::osNoFollow) o |= O_NOFOLLOW;
+  if (flags & CFile::osRegularOnly) o |= O_NONBLOCK;
   return o | O_CLOEXEC;
 }
 
@@ -95,26 +96,35 @@ CFile::~CFile() { Abort(); }
 BOOL CFile::Open(const std::string& path, UINT flags, CFileException* error) {
   Abort();
   m_strFileName = path;
+  const bool regularOnly = flags & osRegularOnly;
   int fd = ::open(path.c_str(), OpenFlagsFor(flags), 0666);
+  int err = errno;
+  int cause = CFileException::CauseFromErrno(err);
+  if (fd < 0 && regularOnly && (err == ENXIO || err == ENODEV)) cause = CFileException::badPath;  // a socket, a device
   if (fd >= 0) {
     struct stat st;
-    // A directory opens on Linux but cannot be read as a file.
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      fd = -1;
-      errno = EISDIR;
+    if (fstat(fd, &st) != 0) {
+      err = errno;
+      cause = CFileException::CauseFromErrno(err);
+    } else if (S_ISDIR(st.st_mode)) {  // a directory opens on Linux but cannot be read as a file
+      err = EISDIR;
+      cause = CFileException::CauseFromErrno(err);
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+      err = EINVAL;
+      cause = CFileException::badPath;
+    } else {
+      // Reads of a regular file never block; later reads keep the usual mode.
+      if (regularOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      m_hFile = fd;
+      return TRUE;
     }
+    ::close(fd);
   }
-  if (fd < 0) {
-    int err = errno;
-    if (error) {
-      *error = CFileException(CFileException::CauseFromErrno(err), err, path);
-      return FALSE;
-    }
-    CFileException::ThrowErrno(err, path);
+  if (error) {
+    *error = CFileException(cause, err, path);
+    return FALSE;
   }
-  m_hFile = fd;
-  return TRUE;
+  throw CFileException(cause, err, path);
 }
 
 void CFile::ThrowLastError() const { CFileException::ThrowErrno(errno, m_strFileName); }

@@ -77,6 +77,10 @@ class CFile {
     typeBinary = 0x8000,
     // Refuse to open through a symbolic link planted under the name.
     osNoFollow = 0x10000,
+    // Open only a regular file, and never wait for a FIFO's writer or a
+    // device on the way: anything else fails with badPath (accessDenied for a
+    // directory, as always).
+    osRegularOnly = 0x20000,
   };
   enum SeekPosition { begin = 0, current = 1, end = 2 };
 

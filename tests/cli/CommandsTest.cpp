@@ -126,7 +126,7 @@ TEST_F(Commands, RequestFaultsNameWhatIsWrong) {
   EXPECT_EQ(o.err, "velmorax: BULKREQ.INI内に、この機器のダンプリクエストが定義されていません: SYNTH-C\n");
   o = box.Run({"request", "list", "--file", "nowhere.ini"});
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(o.err, "velmorax: ファイルが見つかりません\n");
+  EXPECT_EQ(o.err, "velmorax: nowhere.ini: ファイルが見つかりません\n");
 }
 
 TEST_F(Commands, SendChecksEveryFileFirstWithSendsTexts) {

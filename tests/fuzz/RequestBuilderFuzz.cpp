@@ -16,6 +16,7 @@ class ScriptedPrompt : public vmx::ParamPrompt {
   std::optional<std::int16_t> Ask(const vmx::ParamQuestion& q) override {
     VMX_FUZZ_CHECK(vmx::Utf8Length(q.label) >= 1 && vmx::Utf8Length(q.label) <= CRequestFile::kParamLabelChars);
     VMX_FUZZ_CHECK(q.pageStep != 0);
+    VMX_FUZZ_CHECK(q.min <= q.max);  // some value can always be entered
     switch (asked_++ % 5) {
       case 0: return q.min;
       case 1: return q.max;
@@ -31,7 +32,8 @@ class ScriptedPrompt : public vmx::ParamPrompt {
 
 bool IsBuildFault(WORD id) {
   using namespace request_msg;
-  for (const MessageRecord* row : {&kNoTerminator, &kNoParamKey, &kNoRangeDelimiter, &kNoLabel, &kNoLabelEnd, &kTooLong})
+  for (const MessageRecord* row : {&kNoTerminator, &kNoParamKey, &kNoRangeDelimiter, &kNoLabel, &kNoLabelEnd, &kTooLong,
+                                 &kBadRange})
     if (row->id == id) return true;
   return false;
 }
@@ -68,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> kinds;
     while (const char* kind = reader.NextKind(device.c_str())) kinds.emplace_back(kind);
     for (const std::string& kind : kinds) Build(reader, device, kind);
-    Build(reader, device, "");  // an empty label takes the first line below the device line
+    // An empty label names no definition.
+    VMX_FUZZ_CHECK(!reader.Assemble(device.c_str(), "", 0) && reader.m_status.record.id == request_msg::kNoTerminator.id);
   }
   return 0;
 }

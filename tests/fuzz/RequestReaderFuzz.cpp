@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& device : devices) {
     std::size_t kinds = 0;
     while (const char* kind = reader.NextKind(device.c_str())) {
-      VMX_FUZZ_CHECK(vmx::Utf8Length(kind) <= CRequestFile::kNameChars);
+      VMX_FUZZ_CHECK(kind[0] != '\0' && vmx::Utf8Length(kind) <= CRequestFile::kNameChars);
       ++kinds;
     }
     // A device listed always has a device line; no kind means message 2.

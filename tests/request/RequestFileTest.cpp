@@ -1,6 +1,7 @@
 #include "request/RequestFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "request/RequestCatalogue.h"
 #include "tests/request/support/RequestTestSupport.h"
@@ -15,6 +16,13 @@ using vmx::test::Repeat;
 namespace {
 
 const char* const kExample = vmx::test::kRequestExample;
+
+// 313 characters: a line that reads whole or not at all.
+const std::string kFiveLabelledParameters = [] {
+  std::string line = "K;F0 PP PP PP PP PP F7;";
+  for (char n : {'1', '2', '3', '4', '5'}) line += std::string("P") + n + ":0-127:" + Repeat(std::string(1, 'K' + n - '0'), 48) + ";";
+  return line;
+}();
 
 class RequestFileTest : public ::testing::Test {
  protected:
@@ -81,8 +89,8 @@ TEST_F(RequestFileTest, DeviceNames) {
       {"lines before the first header never count", "SYNTH;F0 F7;\n! [X]\n[D]\n", {"D"}},
       {"an empty header is an empty name", "[\n[]\n", {"", ""}},
       {"over 39 characters cut at a character", "[" + longName + "]\n", {Repeat("音", 39)}},
-      {"a read ends after 249 characters, the rest reads as a line",
-       "!" + Repeat("あ", 248) + "[HIDDEN]\n", {"HIDDEN"}},
+      {"a line is taken whole, however long: no header hides in its tail",
+       "!" + Repeat("あ", 248) + "[HIDDEN]\n[D]\n", {"D"}},
       {"a NUL ends the line's text", std::string("[AB\0CD]\n", 8), {"AB"}},
       {"CR LF line ends", "[A]\r\n[B]\r\n", {"A", "B"}},
       {"no device at all", "! nothing here\nK;F0 F7;\n", {}},
@@ -113,6 +121,9 @@ TEST_F(RequestFileTest, KindListings) {
       {"a section of comments and blanks only", "[D]\n! one\n\n! two\n[E]\nK;F0 F7;\n", "D", {}, 2},
       {"a device not in the file", kExample, "SYNTH-C", {}, 2},
       {"a file with no device", "K;F0 F7;\n", "", {}, 2},
+      {"a definition with an empty label is not listed", "[D]\n;F0 01 F7;\nK;F0 02 F7;\n", "D", {"K"}, 1},
+      {"nor counted as a kind", "[D]\n;F0 01 F7;\n", "D", {}, 2},
+      {"a long definition is one kind, no tail of it another", "[D]\n" + kFiveLabelledParameters + "\n", "D", {"K"}, 1},
   };
   for (const auto& c : cases) {
     CRequestFile& f = Load(c.file);
@@ -145,6 +156,7 @@ struct BuildCase {
   WORD status;
   std::vector<std::string> asked;  // labels asked, in order
   BYTE deviceNumber = 0;
+  std::string kind = "K";
 };
 
 TEST_F(RequestFileTest, Builds) {
@@ -177,7 +189,8 @@ TEST_F(RequestFileTest, Builds) {
          v.push_back(0xF7);
          return v;
        }(), 1, {}},
-      {"41 bytes are refused before anyone is asked", "K;" + Repeat("PP ", 40) + "F7;P1:0-1:X;", {}, {}, 20, {}},
+      {"41 bytes are refused before anyone is asked", "K;" + Repeat("PP ", 40) + "F7;P1:0-1:X;", {}, {},
+       request_msg::kTooLong.id, {}},
       {"no ';' at the end of the line: 8", "K;F0 F7", {}, {}, 8, {}},
       {"trailing blanks after the ';' are fine", "K;F0 F7; \t ", {}, {0xF0, 0xF7}, 1, {}},
       {"a missing key shows after the earlier parameters: 4", "K;F0 PP PP F7;P1:0-9:A;", {1}, {}, 4, {"A"}},
@@ -186,6 +199,21 @@ TEST_F(RequestFileTest, Builds) {
       {"no ':' after the key: 10", "K;F0 PP F7;P1:0-5 X;", {}, {}, 10, {}},
       {"an empty parameter label: 14", "K;F0 PP F7;P1:0-9:;", {}, {}, 14, {}},
       {"the label's ';' before its ':': 14", "K;F0 PP F7;P1:0-5;X:Y;", {}, {}, 14, {}},
+      // A range no value can satisfy would leave only Cancel to end the prompt.
+      {"a maximum past 32767 (once wrapped to -25536): 6", "K;F0 PP F7;P1:0-40000:BIG;", {}, {},
+       request_msg::kBadRange.id, {}},
+      {"a maximum one past 32767: 6", "K;F0 PP F7;P1:0-32768:X;", {}, {}, request_msg::kBadRange.id, {}},
+      {"a minimum past 32767, the range in order: 6", "K;F0 PP F7;P1:70000-70001:X;", {}, {},
+       request_msg::kBadRange.id, {}},
+      {"a minimum above the maximum: 6", "K;F0 PP F7;P1:5-2:X;", {}, {}, request_msg::kBadRange.id, {}},
+      {"a negative maximum is below any minimum: 6", "K;F0 PP F7;P1:0--1:X;", {}, {}, request_msg::kBadRange.id, {}},
+      {"a range fault shows after the earlier parameters", "K;F0 PP PP F7;P1:0-9:A;P2:9-0:B;", {1}, {},
+       request_msg::kBadRange.id, {"A"}},
+      {"an empty label is no definition: 8", "K;F0 F7;\n;F0 01 F7;", {}, {}, 8, {}, 0, ""},
+      {"a definition longer than any old read: five labelled parameters, one line",
+       kFiveLabelledParameters,
+       {1, 2, 3, 4, 5}, {0xF0, 1, 2, 3, 4, 5, 0xF7}, 1,
+       {Repeat("L", 41), Repeat("M", 41), Repeat("N", 41), Repeat("O", 41), Repeat("P", 41)}},
       {"a cancel stops the build without a message", "K;F0 PP PP F7;P1:0-9:A;P2:0-9:B;", {1, std::nullopt}, {},
        1, {"A", "B"}},
   };
@@ -194,7 +222,7 @@ TEST_F(RequestFileTest, Builds) {
     prompt_.asked.clear();
     prompt_.answers.assign(c.answers.begin(), c.answers.end());
     const bool cancelled = !c.answers.empty() && !c.answers.back();
-    const BYTE* r = f.Assemble("D", "K", c.deviceNumber);
+    const BYTE* r = f.Assemble("D", c.kind.c_str(), c.deviceNumber);
     EXPECT_EQ(f.m_status.record.id, c.status) << c.what;
     std::vector<std::string> asked;
     for (const auto& q : prompt_.asked) asked.push_back(q.label);
@@ -244,9 +272,10 @@ TEST_F(RequestFileTest, RangesAndPageSteps) {
   } cases[] = {
       {"P1:0-127:A;", {"A", 0, 127, 12}},
       {"P1:0-9:A;", {"A", 0, 9, 1}},
-      {"P1: \t+2-  -40:A;", {"A", 2, -40, -4}},     // blanks and signs; a maximum can be negative
-      {"P1:x-y:A;", {"A", 0, 0, 1}},                  // no digits read as 0
-      {"P1:65537-70000:A;", {"A", 1, 4464, 446}},     // the low 16 bits of what was read
+      {"P1: \t+2-  +40:A;", {"A", 2, 40, 3}},       // blanks and signs
+      {"P1:x-y:A;", {"A", 0, 0, 1}},                 // no digits read as 0
+      {"P1:0-32767:A;", {"A", 0, 32767, 3276}},      // the widest a minimum can be written
+      {"P1:0-007:A;", {"A", 0, 7, 1}},
   };
   for (const auto& c : cases) {
     CRequestFile& f = Load(std::string("[D]\nK;F0 PP F7;") + c.keys + "\n");
@@ -291,19 +320,36 @@ TEST_F(RequestFileTest, CodePage932File) {
   EXPECT_EQ(prompt_.asked[0].label, "音色番号");
 }
 
-TEST_F(RequestFileTest, Utf8FileWithByteOrderMark) {
-  CRequestFile& f = Load("\xEF\xBB\xBF[音源]\n全部;F0 7D 56 NN 11 F7;\n");
-  EXPECT_EQ(Devices(f), (std::vector<std::string>{"音源"}));
-  EXPECT_EQ(Kinds(f, "音源"), (std::vector<std::string>{"全部"}));
+TEST_F(RequestFileTest, ByteOrderMarkIsAlwaysSkipped) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {"valid UTF-8", "\xEF\xBB\xBF[音源]\n全部;F0 7D 56 NN 11 F7;\n", {"全部"}},
+      // A Latin-1 e-acute once made the whole file read as code page 932.
+      {"one stray byte", "\xEF\xBB\xBF[音源]\n! caf\xE9\n全部;F0 7D 56 NN 11 F7;\nd\xE9j\xE0;F0 F7;\n",
+       {"全部", "d\uFFFDj\uFFFD"}},
+  };
+  for (const auto& c : cases) {
+    CRequestFile& f = Load(c.file);
+    EXPECT_EQ(Devices(f), (std::vector<std::string>{"音源"})) << c.what;
+    EXPECT_EQ(Kinds(f, "音源"), c.kinds) << c.what;
+  }
 }
 
 TEST_F(RequestFileTest, OpenFailureCarriesTheCause) {
+  const std::string fifo = dir_.Path("bulkreq.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string path;
     const char* text;
   } cases[] = {
       {dir_.Path("missing.ini"), "ファイルが見つかりません"},
       {dir_.Root().string(), "アクセスの禁止されたファイルです"},
+      // These once made Open wait for a writer, or read without end.
+      {fifo, "パスの指定がおかしいです"},
+      {"/dev/zero", "パスの指定がおかしいです"},
   };
   for (const auto& c : cases) {
     CRequestFile f;
