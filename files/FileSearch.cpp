@@ -13,11 +13,11 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The regular file that name, taken literally, names in dir, matched without
-// regard to case; empty when there is none.
-std::string RegularFileIn(const std::string& dir, const std::string& name) {
+}  // namespace
+
+std::string CFileSearch::RegularFileIn(const std::string& dir, const std::string& name) {
   std::string path = dir;
-  CFileSearch::AppendPath(path, name);
+  AppendPath(path, name);
   if (IsRegularFile(path)) return path;
   if (name.empty() || name.find('/') != std::string::npos) return {};
   // Hidden and system bits allowed, the directory bit not: regular files only.
@@ -29,10 +29,8 @@ std::string RegularFileIn(const std::string& dir, const std::string& name) {
   }
   if (best.empty()) return {};
   path = dir;
-  return CFileSearch::AppendPath(path, best);
+  return AppendPath(path, best);
 }
-
-}  // namespace
 
 CFileSearch::CFileSearch() = default;
 
@@ -144,11 +142,11 @@ const char* CFileSearch::NextSubDirectory() {
       return m_szFoundDir.c_str();
     }
     if (m_pendingDirs.IsEmpty() || !m_bRecurse) return nullptr;
-    m_szScanDir = m_pendingDirs[0];
+    // Taking the head of a double-ended queue costs the same however long it
+    // is, and hands each emptied block of it back as it goes.
+    m_szScanDir = std::move(m_pendingDirs[0]);
     m_pendingDirs.RemoveAt(0);
     m_pendingFlags.RemoveAt(0);
-    m_pendingDirs.FreeExtra();
-    m_pendingFlags.FreeExtra();
     m_bFirstDir = TRUE;
   }
 }

@@ -56,6 +56,10 @@ class CFileSearch {
   // when there is none. Of names that differ only in case, the exact one
   // wins, then the first in byte order.
   const char* SearchPath();
+  // The regular file that name, taken literally, names in dir, matched
+  // without regard to case: the exact spelling, else the first in byte order;
+  // empty when there is none. SearchPath's rule for one directory.
+  static std::string RegularFileIn(const std::string& dir, const std::string& name);
   // Appends '/' to dir unless it is empty or already ends in '/', then name.
   static std::string& AppendPath(std::string& dir, const std::string& name);
 
@@ -71,8 +75,8 @@ class CFileSearch {
   BOOL m_bStartFailed = FALSE;
   CStringArray m_foundFiles;
   CStringArray m_foundDirs;
-  CStringArray m_pendingDirs;  // first in, first out
-  CWordArray m_pendingFlags;   // one word per queued directory
+  CStringQueue m_pendingDirs;  // first in, first out
+  CWordQueue m_pendingFlags;   // one word per queued directory
   std::string m_szFileDir;
   std::string m_szWork;
   std::string m_szScanDir;

@@ -38,9 +38,7 @@ std::string FindRequestFile(const RequestFilePlaces& places) {
   if (const char* found = search.SearchPath()) return found;
   for (const std::string* dir : {&places.startDir, &places.configDir, &places.dataDir}) {
     if (dir->empty()) continue;
-    if (search.Start(kRequestFileName, dir->c_str(), 0, FALSE)) {
-      if (const char* found = search.FindNext()) return found;
-    }
+    if (std::string found = CFileSearch::RegularFileIn(*dir, kRequestFileName); !found.empty()) return found;
   }
   return {};
 }

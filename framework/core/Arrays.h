@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ namespace vmx {
 extern long g_arrayAddsBeforeFailure;
 }  // namespace vmx
 
-template <typename T>
+// Items in a vector, or in a double-ended queue where the head is taken often.
+template <typename T, typename Container = std::vector<T>>
 class CArrayOf {
  public:
   int GetSize() const { return static_cast<int>(m_items.size()); }
@@ -39,11 +41,15 @@ class CArrayOf {
   const T& GetAt(int index) const { return m_items[static_cast<std::size_t>(index)]; }
   T& operator[](int index) { return m_items[static_cast<std::size_t>(index)]; }
   const T& operator[](int index) const { return m_items[static_cast<std::size_t>(index)]; }
-  const std::vector<T>& Items() const { return m_items; }
+  const Container& Items() const { return m_items; }
 
  private:
-  std::vector<T> m_items;
+  Container m_items;
 };
 
 using CStringArray = CArrayOf<std::string>;
 using CWordArray = CArrayOf<WORD>;
+// FreeExtra on these copies every item: a queue gives back its emptied
+// blocks by itself.
+using CStringQueue = CArrayOf<std::string, std::deque<std::string>>;
+using CWordQueue = CArrayOf<WORD, std::deque<WORD>>;

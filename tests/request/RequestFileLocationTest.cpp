@@ -63,6 +63,19 @@ TEST_F(RequestFileLocationTest, AnyCaseFoundAsOnDisk) {
   }
 }
 
+// Several spellings in one folder: the directory's own order must not decide.
+TEST_F(RequestFileLocationTest, ExactSpellingWinsInEveryPlace) {
+  const char* others[] = {"BULKREQ.INI", "Bulkreq.ini", "bulkreq.INI", "BulkReq.Ini", "bULKREQ.INI",
+                          "bulkREQ.ini", "BULKreq.INI", "bulkreq.inI"};
+  for (const char* place : {"data", "config", "start", "path2", "cwd"}) {
+    for (const char* name : others) dir_.Write(std::string(place) + "/" + name, "[D]\n");
+    // Without the exact name, the first in byte order, as along "PATH".
+    EXPECT_EQ(vmx::FindRequestFile(Places()), dir_.Path(std::string(place) + "/BULKREQ.INI")) << place;
+    const std::string exact = dir_.Write(std::string(place) + "/bulkreq.ini", "[D]\n");
+    EXPECT_EQ(vmx::FindRequestFile(Places()), exact) << place;
+  }
+}
+
 TEST_F(RequestFileLocationTest, DirectoriesOfThatNameDoNotCount) {
   for (const char* d : {"cwd/bulkreq.ini", "path1/bulkreq.ini", "start/BULKREQ.INI"})
     std::filesystem::create_directories(dir_.Path(d));
