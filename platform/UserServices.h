@@ -23,6 +23,7 @@ struct FileDialogRequest {
   std::string initialName;
   DWORD flags = 0;           // OFN_*
   std::string filter;        // "desc|pattern|desc|pattern||"
+  std::string folder;        // where the dialog opens; empty: the current directory
   bool operator==(const FileDialogRequest&) const = default;
 };
 

@@ -66,10 +66,14 @@ int CSysExApp::ExitInstance() {
   write(kWindow, "PosY", m_nPosY);
   if (m_nOutDeviceId != MIDI_DEVICE_NONE) write(kDevices, "Out", m_nOutDeviceId);
   if (m_nInDeviceId != MIDI_DEVICE_NONE) write(kDevices, "In", m_nInDeviceId);
-  if (!ok)
+  if (!ok) {
     std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n", GetProfilePath().c_str(),
                  std::strerror(cause));
-  return 1;
+    return 1;
+  }
+  // A normal end is a success to the shell and to launchers (the old
+  // program returned 1 here, which read as a failure).
+  return CWinApp::ExitInstance();
 }
 
 void CSysExApp::SetDeviceIds(int outDevice, int inDevice) {

@@ -10,7 +10,7 @@ class CSysExApp : public CWinApp {
   CSysExApp();
 
   BOOL InitInstance() override;
-  // Writes the settings; 1 is the program's exit code.
+  // Writes the settings. The exit code: 0, or 1 when they could not be written.
   int ExitInstance() override;
 
   void SetDeviceIds(int outDevice, int inDevice);

@@ -2,6 +2,13 @@
 
 #include <filesystem>
 
+namespace {
+std::string g_folder;  // of the file chosen last
+}  // namespace
+
+std::string vmx::win::FileDialogFolder() { return g_folder; }
+void vmx::win::ResetFileDialogFolder() { g_folder.clear(); }
+
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd*) {
   m_request.open = openFileDialog != FALSE;
@@ -12,6 +19,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fi
 }
 
 int CFileDialog::DoModal() {
+  if (m_request.folder.empty()) m_request.folder = g_folder;
   auto chosen = vmx::Services().FileDialog(m_request);
   if (!chosen || chosen->empty()) return IDCANCEL;
   std::string path = *chosen;
@@ -26,5 +34,6 @@ int CFileDialog::DoModal() {
       path = withExt;
   }
   m_path = path;
+  g_folder = std::filesystem::path(path).parent_path().string();
   return IDOK;
 }

@@ -1,5 +1,8 @@
 // Open and save dialogs with the old filter string, shown through the
 // user-facing services (platform/UserServices.h) so tests can answer them.
+// Each opens in the folder of the file last chosen in any of them during the
+// run (the current directory before the first), as the old dialogs did by
+// moving the current directory.
 #pragma once
 
 #include <string>
@@ -23,3 +26,9 @@ class CFileDialog {
  private:
   std::string m_path;
 };
+
+namespace vmx::win {
+// The folder the next file dialog opens in; empty: the current directory.
+std::string FileDialogFolder();
+void ResetFileDialogFolder();  // tests
+}  // namespace vmx::win

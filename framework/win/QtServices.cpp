@@ -4,9 +4,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include "framework/win/Bridge.h"
@@ -60,29 +62,25 @@ int QtServices::MessageBox(const std::string& text, UINT type) {
   return IDOK;
 }
 
-std::vector<std::string> NameFilters(const std::string& filter) {
+std::vector<NameFilter> NameFilters(const std::string& filter) {
   std::vector<std::string> pieces;
   std::size_t start = 0;
   for (std::size_t bar; (bar = filter.find('|', start)) != std::string::npos; start = bar + 1)
     pieces.push_back(filter.substr(start, bar - start));
   if (start < filter.size()) pieces.push_back(filter.substr(start));
-  std::vector<std::string> filters;
+  std::vector<NameFilter> filters;
   for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-    const std::string& desc = pieces[i];
-    if (desc.empty()) break;  // the "||" at the end
-    std::string patterns;
-    std::size_t from = 0;
+    NameFilter f{pieces[i], {}};
+    if (f.label.empty()) break;  // the "||" at the end
     const std::string& p = pieces[i + 1];
-    for (std::size_t semi; from <= p.size(); from = semi + 1) {
+    for (std::size_t from = 0, semi; from <= p.size(); from = semi + 1) {
       semi = p.find(';', from);
       if (semi == std::string::npos) semi = p.size();
       std::string one = p.substr(from, semi - from);
       if (one == "*.*") one = "*";
-      if (!one.empty()) patterns += (patterns.empty() ? "" : " ") + one;
+      if (!one.empty()) f.patterns.push_back(one);
     }
-    const std::string tail = "(" + patterns + ")";
-    const bool shown = desc.size() >= tail.size() && desc.compare(desc.size() - tail.size(), tail.size(), tail) == 0;
-    filters.push_back(shown ? desc : desc + " " + tail);
+    filters.push_back(std::move(f));
   }
   return filters;
 }
@@ -94,12 +92,30 @@ std::optional<std::string> QtServices::FileDialog(const FileDialogRequest& reque
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  QStringList filters;
-  for (const auto& f : NameFilters(request.filter)) filters << QString::fromStdString(f);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  const std::vector<NameFilter> filters = NameFilters(request.filter);
+  QStringList labels;
+  for (const auto& f : filters) labels << QString::fromStdString(f.label);
+  if (!labels.isEmpty()) {
+    dialog.setNameFilters(labels);
+    // Qt reads the patterns from a label's parentheses, where "*.*" would
+    // hide every name without a dot: the list is filtered with our own.
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    const auto use = [model, filters](const QString& label) {
+      for (const auto& f : filters) {
+        if (QString::fromStdString(f.label) != label) continue;
+        QStringList patterns;
+        for (const auto& p : f.patterns) patterns << QString::fromStdString(p);
+        if (model) model->setNameFilters(patterns);
+        return;
+      }
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, use](const QString& label) { QTimer::singleShot(0, &dialog, [use, label] { use(label); }); });
+    use(labels.front());
+  }
   if (!request.open && !request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
   if (!request.open && !(request.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setDirectory(QDir::currentPath());
+  dialog.setDirectory(request.folder.empty() ? QDir::currentPath() : QString::fromStdString(request.folder));
   if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
   dialog.setWindowModality(Qt::ApplicationModal);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

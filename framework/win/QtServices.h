@@ -21,8 +21,15 @@ class QtServices : public UserServices {
   int m_waitDepth = 0;
 };
 
-// "desc|pattern|desc|pattern||" as name filters ("desc (pattern)"); a "*.*"
-// pattern means every file here, where names need no dot.
-std::vector<std::string> NameFilters(const std::string& filter);
+// One entry of "desc|pattern|desc|pattern||": the label shown as the old
+// dialog showed it ("desc", or "desc (pattern)" when desc names no pattern)
+// and the patterns it matches. "*.*" matches every file, as it did where
+// every name had a dot.
+struct NameFilter {
+  std::string label;
+  std::vector<std::string> patterns;
+  bool operator==(const NameFilter&) const = default;
+};
+std::vector<NameFilter> NameFilters(const std::string& filter);
 
 }  // namespace vmx::win

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "framework/win/Bridge.h"
 #include "framework/win/Controls.h"
 #include "framework/win/Controls_p.h"
+#include "framework/win/WinApp.h"
 
 namespace vmx::win {
 
@@ -207,5 +209,25 @@ COLORREF WindowPicture::At(int x, int y) const {
 }
 
 COLORREF PixelAt(const CWnd& window, int x, int y) { return WindowPicture(window).At(x, y); }
+
+}  // namespace vmx::win
+
+namespace vmx::win {
+
+void RunScriptedActions(const char* actions) {
+  if (!actions || !*actions) return;
+  const QStringList steps = QString::fromUtf8(actions).split(',', Qt::SkipEmptyParts);
+  int delay = 0;
+  for (const QString& step : steps) {
+    delay += 200;
+    QTimer::singleShot(delay, [step] {
+      CWnd* main = AfxGetMainWnd();
+      if (!main) return;
+      if (step == "close") CloseWindow(*main);
+      else if (step == "esc") PressKey(*main, VK_ESCAPE);
+      else if (step.startsWith("click:")) Click(*main, step.mid(6).toInt());
+    });
+  }
+}
 
 }  // namespace vmx::win

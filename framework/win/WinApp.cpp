@@ -8,8 +8,11 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "framework/win/App_p.h"
 #include "framework/win/DialogTemplate.h"
@@ -46,6 +49,8 @@ CWinApp::CWinApp(const char* appName) {
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
 }
+
+int CWinApp::ExitInstance() { return g_quitCode; }
 
 int CWinApp::Run() {
   if (!g_quitPosted && QCoreApplication::instance()) QCoreApplication::exec();
@@ -113,6 +118,27 @@ std::string PreferredPlatform(const char* qpaPlatform, const char* waylandDispla
   return wayland ? "xcb;wayland" : std::string();
 }
 
+bool NoDisplayServer(const char* qpaPlatform, const char* display, const char* waylandDisplay) {
+  const auto set = [](const char* s) { return s && *s; };
+  if (set(display) || set(waylandDisplay)) return false;
+  if (!set(qpaPlatform)) return true;
+  // "xcb;wayland": every choice in the list needs a server.
+  const std::string list = qpaPlatform;
+  for (std::size_t from = 0, semi; from <= list.size(); from = semi + 1) {
+    semi = list.find(';', from);
+    if (semi == std::string::npos) semi = list.size();
+    const std::string one = list.substr(from, semi - from);
+    const std::string name = one.substr(0, one.find(':'));  // "xcb:option"
+    if (name != "xcb" && name != "wayland" && name.rfind("wayland-", 0) != 0) return false;
+  }
+  return true;
+}
+
+std::string NoDisplayMessage(const char* display) {
+  const std::string where = display && *display ? std::string(" at DISPLAY=") + display : std::string();
+  return "velmorax: no display was found" + where + "; the terminal commands work without one (velmorax --help)";
+}
+
 void SetupApplication() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
@@ -132,18 +158,52 @@ void SetupApplication() {
 
 }  // namespace vmx::win
 
+namespace {
+
+// While the window system starts: its messages are held back, and a fatal
+// one (no display could be opened) becomes the program's own line and exit
+// status 1 instead of Qt's abort.
+QtMessageHandler g_previousHandler = nullptr;
+std::vector<std::pair<QtMsgType, QString>> g_heldMessages;
+
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", vmx::win::NoDisplayMessage(std::getenv("DISPLAY")).c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  g_heldMessages.emplace_back(type, text);
+}
+
+}  // namespace
+
 int AfxWinMain(int argc, char** argv) {
   const std::string platform = vmx::win::PreferredPlatform(std::getenv("QT_QPA_PLATFORM"),
                                                            std::getenv("WAYLAND_DISPLAY"),
                                                            std::getenv("XDG_SESSION_TYPE"), std::getenv("DISPLAY"));
   if (!platform.empty()) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  if (vmx::win::NoDisplayServer(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+    std::fprintf(stderr, "%s\n", vmx::win::NoDisplayMessage(nullptr).c_str());
+    return 1;
+  }
+  g_previousHandler = qInstallMessageHandler(StartupMessages);
   QApplication qapp(argc, argv);
+  qInstallMessageHandler(g_previousHandler);
+  for (const auto& [type, text] : g_heldMessages) qt_message_output(type, QMessageLogContext(), text);
+  g_heldMessages.clear();
   vmx::win::SetupApplication();
   vmx::win::QtServices services;
   vmx::UserServices* previous = vmx::InstallServices(&services);
 
   int code = 1;
-  if (CWinApp* app = AfxGetApp()) code = app->InitInstance() ? app->Run() : app->ExitInstance();
+  if (CWinApp* app = AfxGetApp()) {
+    if (app->InitInstance()) {
+      vmx::win::RunScriptedActions(std::getenv("VMX_TEST_ACTIONS"));
+      code = app->Run();
+    } else {
+      app->ExitInstance();  // a failed start stays a failure, whatever it returns
+    }
+  }
   vmx::InstallServices(previous);
   return code;
 }

@@ -15,8 +15,9 @@ class CWinApp {
   CWinApp& operator=(const CWinApp&) = delete;
 
   virtual BOOL InitInstance() { return TRUE; }
-  // The program's exit code.
-  virtual int ExitInstance() { return 0; }
+  // The program's exit code: by default the code the quit message was posted
+  // with (0 after a normal close).
+  virtual int ExitInstance();
   // The message loop; returns ExitInstance's code.
   virtual int Run();
 
@@ -52,7 +53,9 @@ COLORREF AfxDialogTextColor();
 void PostQuitMessage(int code);
 
 // Starts the window system and runs the application object: InitInstance,
-// the message loop, ExitInstance. Returns the exit code.
+// the message loop, ExitInstance. Returns the exit code: ExitInstance's, or 1
+// when InitInstance failed or no display could be opened (a one-line message
+// on stderr says so; Qt's own abort never happens).
 int AfxWinMain(int argc, char** argv);
 
 namespace vmx::win {
@@ -65,4 +68,10 @@ void ResetQuit();
 // puts them; an explicit choice (QT_QPA_PLATFORM) is left alone. Empty: Qt's own.
 std::string PreferredPlatform(const char* qpaPlatform, const char* waylandDisplay, const char* sessionType,
                               const char* display);
+// Whether the window system is sure to find no display: the platform asked
+// for (QT_QPA_PLATFORM, empty: Qt's choice) is one that needs a display
+// server, and neither DISPLAY nor WAYLAND_DISPLAY names one.
+bool NoDisplayServer(const char* qpaPlatform, const char* display, const char* waylandDisplay);
+// The line printed then; display is what DISPLAY named, if anything.
+std::string NoDisplayMessage(const char* display);
 }  // namespace vmx::win

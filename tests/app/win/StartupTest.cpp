@@ -53,7 +53,7 @@ TEST_F(Startup, FirstStartShowsTheHintOncePlacesThePanelAndWritesOnlyItsPosition
   EXPECT_EQ(Panel()->GetWindowText(), "Velmorax Application");
   EXPECT_FALSE(std::filesystem::exists(ini));  // nothing is written before the end
   Panel()->Shutdown();
-  EXPECT_EQ(Exit(), 1);
+  EXPECT_EQ(Exit(), 0);
   EXPECT_EQ(ReadSettings(), "[Window]\nPosX=50\nPosY=100\n");
 }
 
@@ -215,7 +215,7 @@ TEST_F(Startup, EveryWayOfClosingEndsTheProgramAndFreesThePorts) {
     vmx::win::ProcessEvents();
     EXPECT_EQ(vmx::win::OpenWindowCount(), 0);
     EXPECT_TRUE(LoopbackFree());
-    EXPECT_EQ(Exit(), 1);
+    EXPECT_EQ(Exit(), 0);
     app.reset();
   }
 }

@@ -22,11 +22,12 @@ namespace fs = std::filesystem;
 constexpr const char* kDumpFilter =
     "Bulk Dump(*.blk)|*.blk|Bulk Dump(*.syx)|*.syx|Bulk Dump(*.dmp)|*.dmp|All Files(*.*)|*.*||";
 
-TEST(NameFilters, OldFilterStringBecomesQtFilters) {
-  using V = std::vector<std::string>;
-  EXPECT_EQ(vmx::win::NameFilters(kDumpFilter),
-            (V{"Bulk Dump(*.blk)", "Bulk Dump(*.syx)", "Bulk Dump(*.dmp)", "All Files(*.*) (*)"}));
-  EXPECT_EQ(vmx::win::NameFilters("Text|*.txt;*.ini||"), (V{"Text (*.txt *.ini)"}));
+TEST(NameFilters, LabelsAsGivenEachPatternOnce) {
+  using F = vmx::win::NameFilter;
+  using V = std::vector<F>;
+  EXPECT_EQ(vmx::win::NameFilters(kDumpFilter), (V{F{"Bulk Dump(*.blk)", {"*.blk"}}, F{"Bulk Dump(*.syx)", {"*.syx"}},
+                                                   F{"Bulk Dump(*.dmp)", {"*.dmp"}}, F{"All Files(*.*)", {"*"}}}));
+  EXPECT_EQ(vmx::win::NameFilters("Text|*.txt;*.ini||"), (V{F{"Text", {"*.txt", "*.ini"}}}));
   EXPECT_TRUE(vmx::win::NameFilters("").empty());
 }
 
@@ -82,8 +83,21 @@ TEST_F(Services, SaveDialogAddsTheDefaultExtensionToANameWithoutOne) {
   CFileDialog cancelled(FALSE, "blk", nullptr, 0, kDumpFilter);
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
   ASSERT_EQ(ui.events.size(), 3u);
-  const vmx::FileDialogRequest asked{false, "blk", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kDumpFilter};
+  const vmx::FileDialogRequest asked{false, "blk", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kDumpFilter, ""};
   EXPECT_EQ(ui.events[0].dialog, asked);
+}
+
+TEST_F(Services, EachDialogOpensInTheFolderOfTheFileChosenLast) {
+  vmx::win::ResetFileDialogFolder();
+  ui.QueueFileDialogAnswer("/tmp/dumps/voice.syx");
+  ui.QueueFileDialogAnswer(std::nullopt);  // a cancel moves nothing
+  ui.QueueFileDialogAnswer("/srv/bank/all.blk");
+  ui.QueueFileDialogAnswer(std::nullopt);
+  for (BOOL open : {TRUE, FALSE, FALSE, TRUE}) CFileDialog(open, "blk", nullptr, 0, kDumpFilter).DoModal();
+  std::vector<std::string> folders;
+  for (const auto& e : ui.events) folders.push_back(e.dialog.folder);
+  EXPECT_EQ(folders, (std::vector<std::string>{"", "/tmp/dumps", "/tmp/dumps", "/srv/bank"}));
+  vmx::win::ResetFileDialogFolder();
 }
 
 TEST_F(Services, OpenDialogKeepsAnExistingFileWithoutExtension) {

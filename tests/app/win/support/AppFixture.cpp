@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/win/FileDialog.h"
 #include "framework/win/TestSeams.h"
 #include "platform/midi/MidiTesting.h"
 #include "res/Resources.h"
@@ -14,6 +15,7 @@
 namespace apptest {
 
 void AppTest::SetUp() {
+  vmx::win::ResetFileDialogFolder();
   vmx::win::EnsureApplication(vmx::res::Install);
   vmx::win::ResetQuit();
   vmx::midi::InstallSystemDriver(nullptr);
