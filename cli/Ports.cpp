@@ -2,6 +2,7 @@
 
 #include "cli/CliCatalogue.h"
 #include "midi/Midi.h"
+#include "midi/PortSettings.h"
 #include "platform/Profile.h"
 
 namespace vmx::cli {
@@ -25,8 +26,8 @@ UINT Count(CMidi& midi, bool output) { return output ? midi.GetOutDeviceCount() 
 
 bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& midi, const Io& io, WORD& device) {
   if (!given) {
-    const int stored = GetPrivateProfileInt("MIDI device ID", output ? "Out" : "In", kNoDevice,
-                                            vmx::SettingsFilePath().c_str());
+    const int stored = GetPrivateProfileInt(port_settings::kSection, output ? port_settings::kOut : port_settings::kIn,
+                                            MIDI_DEVICE_NONE, vmx::SettingsFilePath().c_str());
     device = static_cast<WORD>(stored);
     return true;
   }

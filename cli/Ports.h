@@ -12,10 +12,8 @@ class CMidi;
 
 namespace vmx::cli {
 
-constexpr WORD kNoDevice = 999;  // MIDI_DEVICE_NONE: no device chosen
-
 // The device number for a port given as a number or as its name (exactly as
-// `ports` prints it), or the settings file's key when none is given; kNoDevice
+// `ports` prints it), or the settings file's key when none is given; MIDI_DEVICE_NONE
 // when nothing is set. False when a name matches no device (printed).
 bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& midi, const Io& io, WORD& device);
 

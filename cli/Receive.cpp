@@ -54,15 +54,15 @@ int RunReceive(const Options& options, const Io& io) {
   SynthMemory synthMemory(io);  // outlives the ports
   CMidi midi;
   Ports ports{midi};
-  WORD in = kNoDevice, out = kNoDevice;
+  WORD in = MIDI_DEVICE_NONE, out = MIDI_DEVICE_NONE;
   if (!ResolvePort(options.in, false, midi, io, in)) return kExitFailure;
-  if (in != kNoDevice && !midi.OpenIn(in)) {
+  if (in != MIDI_DEVICE_NONE && !midi.OpenIn(in)) {
     io.Error(midi.m_status);
     return kExitFailure;
   }
   if (!request.empty()) {
     if (!ResolvePort(options.out, true, midi, io, out)) return kExitFailure;
-    if (out != kNoDevice && !midi.OpenOut(out)) {
+    if (out != MIDI_DEVICE_NONE && !midi.OpenOut(out)) {
       io.Error(midi.m_status);
       return kExitFailure;
     }
@@ -75,7 +75,7 @@ int RunReceive(const Options& options, const Io& io) {
   // Reception is started before the request is sent, as RCV does.
   if (!midi.StartReceiveToFile(recording)) {
     io.Error(midi.m_status);
-    if (in == kNoDevice) io.Error(cli_msg::kChooseIn);
+    if (in == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseIn);
     RemoveQuietly(recording);
     return kExitFailure;
   }
@@ -83,7 +83,7 @@ int RunReceive(const Options& options, const Io& io) {
   if (!request.empty()) {
     if (!midi.SendExclusive(request.data(), static_cast<short>(request.size()))) {
       io.Error(midi.m_status);
-      if (out == kNoDevice) io.Error(cli_msg::kChooseOut);
+      if (out == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseOut);
       midi.StopReceiveToFile();
       RemoveQuietly(recording);
       return kExitFailure;

@@ -48,11 +48,11 @@ int RunSend(const Options& options, const Io& io) {
     total += size;
   }
 
-  WORD device = kNoDevice;
+  WORD device = MIDI_DEVICE_NONE;
   if (!ResolvePort(options.out, true, midi, io, device)) return kExitFailure;
   // With no port chosen nothing is opened, and the first block fails as SEND
   // does without an output.
-  if (device != kNoDevice && !midi.OpenOut(device)) {
+  if (device != MIDI_DEVICE_NONE && !midi.OpenOut(device)) {
     io.Error(midi.m_status);
     return kExitFailure;
   }
@@ -79,7 +79,7 @@ int RunSend(const Options& options, const Io& io) {
     if (result == DumpSender::Result::Failed) {
       line.Clear();
       io.Error(path + ": " + StatusText(midi.m_status, io.language));
-      if (device == kNoDevice) io.Error(cli_msg::kChooseOut);
+      if (device == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseOut);
       code = kExitFailure;
       break;
     }

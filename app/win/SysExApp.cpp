@@ -9,12 +9,13 @@
 #include "app/win/ControlPanel.h"
 #include "app/status/Catalogue.h"
 #include "midi/Midi.h"
+#include "midi/PortSettings.h"
 #include "platform/Task.h"
 #include "res/ResourceIds.h"
 
 namespace {
+namespace port_settings = vmx::port_settings;
 constexpr const char* kWindow = "Window";
-constexpr const char* kDevices = "MIDI device ID";
 constexpr short kDefaultPosX = 50;
 constexpr short kDefaultPosY = 100;
 }  // namespace
@@ -35,8 +36,8 @@ BOOL CSysExApp::InitInstance() {
 
   m_nPosX = ReadSetting(kWindow, "PosX", kDefaultPosX);
   m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);
-  m_nOutDeviceId = ReadSetting(kDevices, "Out", MIDI_DEVICE_NONE);
-  m_nInDeviceId = ReadSetting(kDevices, "In", MIDI_DEVICE_NONE);
+  m_nOutDeviceId = ReadSetting(port_settings::kSection, port_settings::kOut, MIDI_DEVICE_NONE);
+  m_nInDeviceId = ReadSetting(port_settings::kSection, port_settings::kIn, MIDI_DEVICE_NONE);
 
   if (m_nOutDeviceId == MIDI_DEVICE_NONE || m_nInDeviceId == MIDI_DEVICE_NONE)
     StatusRecord::ShowRecord(app_msg::kPortNotSet);
@@ -64,8 +65,8 @@ int CSysExApp::ExitInstance() {
   };
   write(kWindow, "PosX", m_nPosX);
   write(kWindow, "PosY", m_nPosY);
-  if (m_nOutDeviceId != MIDI_DEVICE_NONE) write(kDevices, "Out", m_nOutDeviceId);
-  if (m_nInDeviceId != MIDI_DEVICE_NONE) write(kDevices, "In", m_nInDeviceId);
+  if (m_nOutDeviceId != MIDI_DEVICE_NONE) write(port_settings::kSection, port_settings::kOut, m_nOutDeviceId);
+  if (m_nInDeviceId != MIDI_DEVICE_NONE) write(port_settings::kSection, port_settings::kIn, m_nInDeviceId);
   if (!ok) {
     std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n", GetProfilePath().c_str(),
                  std::strerror(cause));

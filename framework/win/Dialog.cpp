@@ -68,6 +68,19 @@ BOOL CDialog::Build(CWnd* owner, bool modal) {
   if (modal) w->setWindowModality(Qt::ApplicationModal);
   Bind(w, this);
 
+  // As with any window, the creation message comes before the controls exist;
+  // a dialog may place itself there, and -1 refuses the dialog.
+  const QRect g = w->geometry();
+  CREATESTRUCT cs{g.x(), g.y(), g.width(), g.height(), t->style, t->caption, owner};
+  vmx::Msg m;
+  m.message = WM_CREATE;
+  m.create = &cs;
+  Dispatch(m);
+  if (m.result == -1) {
+    DestroyWindow();
+    return FALSE;
+  }
+
   w->defaultId = IDOK;
   for (const auto& c : t->controls) {
     const bool button = QString(c.className).compare("BUTTON", Qt::CaseInsensitive) == 0;

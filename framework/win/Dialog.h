@@ -12,11 +12,12 @@ class CDialog : public CWnd {
   explicit CDialog(int templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
   ~CDialog() override;
 
-  // Modeless: builds the dialog, runs OnInitDialog, shows it when the
-  // template says so. FALSE when the template is missing.
+  // Modeless: builds the dialog (its handler table's on::Create entry runs
+  // before the controls exist), runs OnInitDialog, shows it when the template
+  // says so. FALSE when the template is missing or OnCreate returned -1.
   BOOL Create(int templateId, CWnd* parent = nullptr);
   // Modal: IDOK, IDCANCEL or what EndDialog was given; -1 when the dialog
-  // could not be built. Without a parent the main window owns it.
+  // could not be built or refused its creation. Without a parent the main window owns it.
   virtual int DoModal();
   void EndDialog(int result);
 

@@ -9,46 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
 
 #include "midi/Midi.h"
 #include "platform/midi/MidiTesting.h"
+#include "tests/support/RecordingMidi.h"
 
 namespace vmx::cli {
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-// A system port that keeps each block it is handed, whole, and is done at once.
-class RecordingOutput : public midi::OutputConnection {
- public:
-  explicit RecordingOutput(std::vector<Bytes>& blocks) : blocks_(blocks) {}
-  MMRESULT SendLong(MIDIHDR* h) override {
-    blocks_.emplace_back(h->lpData, h->lpData + h->dwBufferLength);
-    h->dwFlags.fetch_or(MHDR_DONE, std::memory_order_release);
-    h->dwFlags.notify_all();
-    return MMSYSERR_NOERROR;
-  }
-  MMRESULT SendShort(DWORD) override { return MMSYSERR_NOERROR; }
-
- private:
-  std::vector<Bytes>& blocks_;
-};
-
-class RecordingDriver : public midi::Driver {
- public:
-  explicit RecordingDriver(std::vector<Bytes>& blocks) : blocks_(blocks) {}
-  std::vector<std::string> OutputNames() override { return {"recorder"}; }
-  std::vector<std::string> InputNames() override { return {}; }
-  MMRESULT OpenOutput(std::size_t, std::unique_ptr<midi::OutputConnection>& out) override {
-    out = std::make_unique<RecordingOutput>(blocks_);
-    return MMSYSERR_NOERROR;
-  }
-  MMRESULT OpenInput(std::size_t, std::unique_ptr<midi::InputConnection>&) override { return MMSYSERR_BADDEVICEID; }
-
- private:
-  std::vector<Bytes>& blocks_;
-};
+using test::Bytes;
 
 Bytes Message(std::size_t size, BYTE seed) {
   Bytes m(size);
@@ -74,8 +44,8 @@ class DumpSenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("VELMORAX_MIDI_RATE", "0", 1);
-    midi::InstallSystemDriver(std::make_unique<RecordingDriver>(blocks_));
-    ASSERT_NE(midi_.OpenOut(0), 0) << midi_.m_status.text;
+    recorder_ = std::make_unique<test::RecordingMidi>();
+    ASSERT_NE(midi_.OpenOut(test::kRecorder), 0) << midi_.m_status.text;
     path_ = (std::filesystem::temp_directory_path() / ("vmx-dump-" + std::to_string(::getpid()))).string();
   }
   void TearDown() override {
@@ -88,12 +58,12 @@ class DumpSenderTest : public ::testing::Test {
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
   std::vector<Bytes> ViaSendFile() {
-    blocks_.clear();
+    recorder_->Clear();
     EXPECT_TRUE(midi_.SendFile(path_)) << midi_.m_status.text;
-    return blocks_;
+    return recorder_->Longs();
   }
   std::vector<Bytes> ViaSender(unsigned interval, int& waits) {
-    blocks_.clear();
+    recorder_->Clear();
     DumpSender::Hooks hooks;
     hooks.wait = [&](unsigned ms) {
       EXPECT_EQ(ms, interval);
@@ -101,10 +71,10 @@ class DumpSenderTest : public ::testing::Test {
     };
     DumpSender sender(midi_, interval, hooks);
     EXPECT_EQ(sender.Send(path_), DumpSender::Result::Sent) << midi_.m_status.text;
-    return blocks_;
+    return recorder_->Longs();
   }
 
-  std::vector<Bytes> blocks_;
+  std::unique_ptr<test::RecordingMidi> recorder_;
   CMidi midi_;
   std::string path_;
 };
@@ -164,7 +134,7 @@ TEST_F(DumpSenderTest, ChecksGiveSendFilesRows) {
   WriteDump(Message(10, 0));
   EXPECT_TRUE(CheckDumpFile(path_, status, size));
   EXPECT_EQ(size, 10u);
-  EXPECT_TRUE(blocks_.empty());  // checking sends nothing
+  EXPECT_TRUE(recorder_->Longs().empty());  // checking sends nothing
 }
 
 }  // namespace

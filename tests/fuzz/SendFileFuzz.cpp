@@ -4,50 +4,20 @@
 // an F7 and the next F0 of its chunk: no message start is ever dropped.
 #include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include "midi/Midi.h"
 #include "platform/GlobalMemory.h"
-#include "platform/midi/Driver.h"
-#include "platform/midi/MidiTesting.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/RecordingMidi.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-std::vector<Bytes> g_blocks;
-
-class Recorder : public vmx::midi::Driver {
- public:
-  std::vector<std::string> OutputNames() override { return {"Recorder"}; }
-  std::vector<std::string> InputNames() override { return {}; }
-  MMRESULT OpenOutput(std::size_t, std::unique_ptr<vmx::midi::OutputConnection>& out) override {
-    out = std::make_unique<Output>();
-    return MMSYSERR_NOERROR;
-  }
-  MMRESULT OpenInput(std::size_t, std::unique_ptr<vmx::midi::InputConnection>&) override {
-    return MMSYSERR_BADDEVICEID;
-  }
-
- private:
-  class Output : public vmx::midi::OutputConnection {
-   public:
-    MMRESULT SendLong(MIDIHDR* h) override {
-      g_blocks.emplace_back(h->lpData, h->lpData + h->dwBufferLength);
-      vmx::midi::CompleteHeader(h);
-      return MMSYSERR_NOERROR;
-    }
-    MMRESULT SendShort(DWORD) override { return MMSYSERR_NOERROR; }
-  };
-};
+using vmx::test::Bytes;
 
 struct Setup {
-  Setup() {
-    vmx::midi::InstallSystemDriver(std::make_unique<Recorder>());
-    VMX_FUZZ_CHECK(midi.OpenOut(0) != 0);
-  }
+  Setup() { VMX_FUZZ_CHECK(midi.OpenOut(vmx::test::kRecorder) != 0); }
+  vmx::test::RecordingMidi recorder;
   CMidi midi;
   vmx::fuzz::InputFile file;
 };
@@ -57,20 +27,21 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Setup* s = new Setup;
   constexpr std::size_t kChunk = 256;
-  g_blocks.clear();
+  s->recorder.Clear();
   s->file.Write(data, size);
   const BOOL ok = s->midi.SendFile(s->file.Path());
+  const std::vector<Bytes> blocks = s->recorder.Longs();
 
   VMX_FUZZ_CHECK(vmx::GlobalBlocksInUse() == 0);
   if (size == 0 || data[0] != 0xF0) {
     VMX_FUZZ_CHECK(!ok);
-    VMX_FUZZ_CHECK(g_blocks.empty());
+    VMX_FUZZ_CHECK(blocks.empty());
     return 0;
   }
   VMX_FUZZ_CHECK(ok);
 
   std::size_t pos = 0;  // next file byte not yet accounted for
-  for (const Bytes& b : g_blocks) {
+  for (const Bytes& b : blocks) {
     VMX_FUZZ_CHECK(!b.empty() && b.size() <= kChunk);
     // Find where the block starts: the bytes skipped before it.
     // A block that ends inside its chunk was cut after an F7: what follows up

@@ -115,7 +115,7 @@ TEST_F(MidiReceive, PortGoneKeepsEveryByteAndIsReportedOnceThenByTheStop) {
     const Bytes cut = SysEx(3000);
     if (insideAMessage) sent = Concat({sent, Bytes(cut.begin(), cut.begin() + 2100)});
     Feed(sent);
-    rec_->input->Disconnect();
+    rec_->Input()->Disconnect();
     Bytes got;
     int told = 0;
     for (int polls = 0; polls < 200; ++polls) {
@@ -148,7 +148,7 @@ TEST_F(MidiReceive, StopRightAfterThePortWentWritesWhatItHeld) {
   Bytes sent;
   for (int i = 0; i < 50; ++i) sent = Concat({sent, SysEx(200, static_cast<BYTE>(i))});
   Feed(sent);
-  rec_->input->Disconnect();
+  rec_->Input()->Disconnect();
   EXPECT_EQ(Poll(), 200u);
   EXPECT_FALSE(midi.StopReceiveToFile());
   EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
@@ -274,7 +274,7 @@ TEST_F(MidiReceive, LossesMakeTheStopFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartOnRecorder();
-    c.lose(*rec_->input);
+    c.lose(*rec_->Input());
     Feed(SysEx(10));
     EXPECT_EQ(Poll(), 10u);
     EXPECT_FALSE(midi.StopReceiveToFile());

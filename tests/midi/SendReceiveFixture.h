@@ -1,7 +1,5 @@
-// What the sending, reception and channel-message tests share: a system
-// backend of the test's own that records the long and short messages it is
-// handed and lets the test feed its input by hand, synchronously; the built-in
-// devices follow it (output/input 1 = loopback). Also a disk that really
+// What the sending, reception and channel-message tests share: the recording
+// backend as the system's (tests/support/RecordingMidi.h), a disk that really
 // fills, and small file helpers.
 #pragma once
 
@@ -13,81 +11,18 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "midi/Midi.h"
 #include "platform/GlobalMemory.h"
 #include "platform/midi/BuiltinFaults.h"
-#include "platform/midi/Driver.h"
 #include "platform/midi/InputAssembler.h"
 #include "platform/midi/MidiTesting.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/RecordingMidi.h"
 
 namespace vmx::test {
-
-using Bytes = std::vector<BYTE>;
-
-// Device numbers with the recorder installed as the system's backend.
-constexpr WORD kRecorder = 0;
-constexpr WORD kLoopback = 1;
-
-struct Recording {
-  std::mutex mutex;
-  std::vector<Bytes> longs;   // one entry per midiOutLongMsg block
-  std::vector<DWORD> shorts;  // the packed values handed to midiOutShortMsg
-  midi::InputAssembler* input = nullptr;  // the open input, fed by the test
-};
-
-class RecordingDriver : public midi::Driver {
- public:
-  explicit RecordingDriver(std::shared_ptr<Recording> r) : r_(std::move(r)) {}
-  std::vector<std::string> OutputNames() override { return {"Recorder"}; }
-  std::vector<std::string> InputNames() override { return {"Feeder"}; }
-  MMRESULT OpenOutput(std::size_t, std::unique_ptr<midi::OutputConnection>& out) override {
-    out = std::make_unique<Output>(r_);
-    return MMSYSERR_NOERROR;
-  }
-  MMRESULT OpenInput(std::size_t, std::unique_ptr<midi::InputConnection>& out) override {
-    auto in = std::make_unique<Input>(r_);
-    r_->input = in.get();
-    out = std::move(in);
-    return MMSYSERR_NOERROR;
-  }
-
- private:
-  // Completes every block at once: what the test sees is what the program handed over.
-  class Output : public midi::OutputConnection {
-   public:
-    explicit Output(std::shared_ptr<Recording> r) : r_(std::move(r)) {}
-    MMRESULT SendLong(MIDIHDR* h) override {
-      {
-        std::lock_guard lock(r_->mutex);
-        r_->longs.emplace_back(h->lpData, h->lpData + h->dwBufferLength);
-      }
-      midi::CompleteHeader(h);
-      return MMSYSERR_NOERROR;
-    }
-    MMRESULT SendShort(DWORD message) override {
-      std::lock_guard lock(r_->mutex);
-      r_->shorts.push_back(message);
-      return MMSYSERR_NOERROR;
-    }
-
-   private:
-    std::shared_ptr<Recording> r_;
-  };
-  class Input : public midi::InputAssembler {
-   public:
-    explicit Input(std::shared_ptr<Recording> r) : r_(std::move(r)) {}
-    ~Input() override { r_->input = nullptr; }
-
-   private:
-    std::shared_ptr<Recording> r_;
-  };
-  std::shared_ptr<Recording> r_;
-};
 
 // Faults with some switches set: With([](auto& f) { f.completeProbes = 2; }).
 template <typename Set>
@@ -117,8 +52,7 @@ class MidiFixture : public ::testing::Test {
   void SetUp() override {
     ::unsetenv("VELMORAX_BUILTIN_MIDI");
     ::setenv("VELMORAX_MIDI_RATE", "0", 1);
-    rec_ = std::make_shared<Recording>();
-    midi::InstallSystemDriver(std::make_unique<RecordingDriver>(rec_));
+    rec_ = std::make_unique<RecordingMidi>();
     midi::builtin::ClearFaults();
     vmx::SetGlobalAllocsBeforeFailure(-1);
     dir_ = std::filesystem::temp_directory_path() /
@@ -149,19 +83,10 @@ class MidiFixture : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::vector<Bytes> Longs() {
-    std::lock_guard lock(rec_->mutex);
-    return rec_->longs;
-  }
-  std::vector<DWORD> Shorts() {
-    std::lock_guard lock(rec_->mutex);
-    return rec_->shorts;
-  }
+  std::vector<Bytes> Longs() const { return rec_->Longs(); }
+  std::vector<DWORD> Shorts() const { return rec_->Shorts(); }
   // Bytes arriving at the recorder's input port.
-  void Feed(const Bytes& bytes) {
-    ASSERT_NE(rec_->input, nullptr) << "input not open";
-    rec_->input->Receive(bytes);
-  }
+  void Feed(const Bytes& bytes) { ASSERT_TRUE(rec_->Feed(bytes)) << "input not open"; }
   std::size_t BlocksLeft() const { return vmx::GlobalBlocksInUse() - blocksBefore_; }
   static bool SameRow(const MessageRecord& a, const MessageRecord& b) { return a.id == b.id && a.flags == b.flags; }
   static std::string DriverText(MMRESULT r) {
@@ -171,7 +96,7 @@ class MidiFixture : public ::testing::Test {
   }
 
   CMidi midi;
-  std::shared_ptr<Recording> rec_;
+  std::unique_ptr<RecordingMidi> rec_;
   std::filesystem::path dir_;
   std::size_t blocksBefore_ = 0;
 };

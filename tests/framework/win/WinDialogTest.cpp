@@ -8,6 +8,7 @@ namespace {
 using namespace wintest;
 using vmx::win::Click;
 using vmx::win::ScopedModalHook;
+namespace on = vmx::on;
 using Log = std::vector<std::string>;
 
 class Dialog : public WinTest {};
@@ -48,6 +49,48 @@ TEST_F(Dialog, MissingTemplateFailsTheDialog) {
   CDialog dlg(12345);
   EXPECT_EQ(dlg.DoModal(), -1);
   EXPECT_FALSE(dlg.Create(12345));
+}
+
+// A dialog that places itself when it is created, the way the hex viewer does.
+class CreatingDialog : public TestDialog {
+ public:
+  int createResult = 0;
+  bool controlsAtCreate = true;
+  int OnCreate(CREATESTRUCT* cs) {
+    log.push_back("create");
+    controlsAtCreate = GetDlgItem(kEdit) != nullptr;
+    EXPECT_EQ(cs->cx, 300);
+    SetWindowPos(nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    return createResult;
+  }
+
+ protected:
+  bool OnWndMsg(vmx::Msg& m) override {
+    static const vmx::MessageMap<CreatingDialog> map = {on::Create(&CreatingDialog::OnCreate)};
+    return map.Dispatch(*this, m) || TestDialog::OnWndMsg(m);
+  }
+};
+
+TEST_F(Dialog, CreationEntryRunsBeforeTheControlsAndCanPlaceOrRefuseTheDialog) {
+  CreatingDialog dlg;
+  ScopedModalHook hook([&](CDialog& d) {
+    CRect at;
+    d.GetWindowRect(&at);
+    EXPECT_EQ(CPoint(at.left, at.top), CPoint(40, 30));
+    d.EndDialog(IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.log, (Log{"create", "init"}));
+  EXPECT_FALSE(dlg.controlsAtCreate);
+
+  CreatingDialog refused;
+  refused.createResult = -1;
+  EXPECT_EQ(refused.DoModal(), -1);
+  EXPECT_FALSE(refused.Create(kTemplate));
+  EXPECT_EQ(refused.log, (Log{"create", "create"}));  // no OnInitDialog for a refused dialog
+  EXPECT_EQ(refused.m_hWnd, nullptr);
+  EXPECT_EQ(vmx::win::OpenWindowCount(), 0);
+  EXPECT_EQ(hook.Calls(), 1);
 }
 
 TEST_F(Dialog, TemplateUnitsAreTwoPixelsAndTabOrderIsTemplateOrder) {

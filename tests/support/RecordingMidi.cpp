@@ -1,0 +1,139 @@
+#include "tests/support/RecordingMidi.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/midi/Driver.h"
+#include "platform/midi/InputAssembler.h"
+#include "platform/midi/MidiTesting.h"
+#include "platform/midi/OutputPump.h"
+
+namespace vmx::test {
+
+struct RecordingMidi::State {
+  mutable std::mutex mutex;
+  std::vector<Bytes> longs;
+  std::vector<DWORD> shorts;
+  midi::InputAssembler* input = nullptr;  // the open input; guarded by mutex
+};
+
+namespace {
+
+using State = RecordingMidi::State;
+
+// Done as soon as it is handed over: what the test sees is what the program sent.
+class Output : public midi::OutputConnection {
+ public:
+  explicit Output(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  MMRESULT SendLong(MIDIHDR* h) override {
+    {
+      std::lock_guard lock(s_->mutex);
+      s_->longs.emplace_back(h->lpData, h->lpData + h->dwBufferLength);
+    }
+    midi::CompleteHeader(h);
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT SendShort(DWORD message) override {
+    std::lock_guard lock(s_->mutex);
+    s_->shorts.push_back(message);
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+// The shared assembler fills and hands back headers as every backend's input does.
+class Input : public midi::InputAssembler {
+ public:
+  explicit Input(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  ~Input() override {
+    std::lock_guard lock(s_->mutex);
+    if (s_->input == this) s_->input = nullptr;
+  }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+class Recorder : public midi::Driver {
+ public:
+  explicit Recorder(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  std::vector<std::string> OutputNames() override { return {"Recorder"}; }
+  std::vector<std::string> InputNames() override { return {"Feeder"}; }
+  MMRESULT OpenOutput(std::size_t, std::unique_ptr<midi::OutputConnection>& out) override {
+    out = std::make_unique<Output>(s_);
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT OpenInput(std::size_t, std::unique_ptr<midi::InputConnection>& out) override {
+    auto in = std::make_unique<Input>(s_);
+    {
+      std::lock_guard lock(s_->mutex);
+      s_->input = in.get();
+    }
+    out = std::move(in);
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+}  // namespace
+
+std::string Hex(const Bytes& bytes) {
+  std::string text;
+  char two[4];
+  for (BYTE b : bytes) {
+    std::snprintf(two, sizeof two, "%02X", b);
+    if (!text.empty()) text += ' ';
+    text += two;
+  }
+  return text;
+}
+
+Bytes ShortBytes(DWORD message) {
+  const std::size_t n = midi::ShortMessageLength(static_cast<BYTE>(message & 0xFF));
+  Bytes bytes;
+  for (std::size_t i = 0; i < n; ++i) bytes.push_back(static_cast<BYTE>((message >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
+RecordingMidi::RecordingMidi() : s_(std::make_shared<State>()) {
+  midi::InstallSystemDriver(std::make_unique<Recorder>(s_));
+}
+
+std::vector<Bytes> RecordingMidi::Longs() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->longs;
+}
+
+std::vector<DWORD> RecordingMidi::Shorts() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->shorts;
+}
+
+std::vector<std::string> RecordingMidi::ShortMessages() const {
+  std::vector<std::string> texts;
+  for (DWORD m : Shorts()) texts.push_back(Hex(ShortBytes(m)));
+  return texts;
+}
+
+void RecordingMidi::Clear() {
+  std::lock_guard lock(s_->mutex);
+  s_->longs.clear();
+  s_->shorts.clear();
+}
+
+midi::InputAssembler* RecordingMidi::Input() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->input;
+}
+
+bool RecordingMidi::Feed(const Bytes& bytes) {
+  midi::InputAssembler* input = Input();
+  if (input) input->Receive(bytes);
+  return input != nullptr;
+}
+
+}  // namespace vmx::test
