@@ -44,6 +44,7 @@ const std::vector<CommandSpec>& Commands() {
       {"receive", Command::Receive, {kHelp, kIn, kOut, kRequest, kParam, kIdle, kTimeout, kForce, kFile}},
       {"request list", Command::RequestList, {kHelp, kFile}},
       {"request build", Command::RequestBuild, {kHelp, kFile}},
+      {"hexdump", Command::HexDump, {kHelp}},
   };
   return commands;
 }
@@ -252,6 +253,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       break;
     case Command::Send:
       if (o.operands.empty()) result.error = Error(cli_msg::kNoFile, {}, hint);
+      break;
+    case Command::HexDump:
+      if (o.operands.empty()) result.error = Error(cli_msg::kNoFile, {}, hint);
+      else if (o.operands.size() > 1) result.error = Error(cli_msg::kExtraArgument, {o.operands[1]}, hint);
       break;
     case Command::Receive:
       if (o.operands.empty()) result.error = Error(cli_msg::kNoFile, {}, hint);

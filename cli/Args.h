@@ -10,11 +10,11 @@
 
 namespace vmx::cli {
 
-enum class Command { Help, Version, Ports, Send, Receive, RequestList, RequestBuild };
+enum class Command { Help, Version, Ports, Send, Receive, RequestList, RequestBuild, HexDump };
 
 struct Options {
   Command command = Command::Help;
-  std::string helpTopic;  // "", "ports", "send", "receive", "request", "request list", "request build"
+  std::string helpTopic;  // "", "ports", "send", "receive", "request", "request list", "request build", "hexdump"
 
   std::optional<std::string> out;  // a port: its number or its name as `ports` prints it
   std::optional<std::string> in;
@@ -25,7 +25,7 @@ struct Options {
   std::optional<std::string> request;  // DEVICE/KIND as given
   std::optional<std::string> iniFile;
   std::vector<std::string> values;     // parameter values as given, in token order
-  std::vector<std::string> operands;   // send: files; receive: the file; build: device, kind
+  std::vector<std::string> operands;   // send: files; receive, hexdump: the file; build: device, kind
 };
 
 struct UsageError {

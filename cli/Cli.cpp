@@ -29,6 +29,7 @@ int RunCommand(const Options& o, const Io& io) {
     case Command::Receive: return RunReceive(o, io);
     case Command::RequestList: return RunRequestList(o, io);
     case Command::RequestBuild: return RunRequestBuild(o, io);
+    case Command::HexDump: return RunHexDump(o, io);
   }
   return kExitFailure;
 }

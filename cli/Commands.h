@@ -40,5 +40,6 @@ int RunSend(const Options& options, const Io& io);
 int RunReceive(const Options& options, const Io& io);
 int RunRequestList(const Options& options, const Io& io);
 int RunRequestBuild(const Options& options, const Io& io);
+int RunHexDump(const Options& options, const Io& io);
 
 }  // namespace vmx::cli

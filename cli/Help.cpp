@@ -30,6 +30,7 @@ const Topic kTopics[] = {
      "  request list [--file PATH] list the devices and kinds of bulkreq.ini\n"
      "  request build [--file PATH] DEVICE KIND [VALUE]...\n"
      "                             print the bytes of a dump request\n"
+     "  hexdump FILE               show a file's bytes as the hex viewer does\n"
      "\n"
      "  -h, --help                 this text; 'velmorax COMMAND --help' for a command\n"
      "      --version              the version\n"
@@ -51,6 +52,7 @@ const Topic kTopics[] = {
      "  request list [--file パス] bulkreq.ini の機器と種類を一覧表示\n"
      "  request build [--file パス] 機器名 種類 [値]...\n"
      "                             ダンプリクエストのバイト列を表示\n"
+     "  hexdump ファイル           ファイルの内容を16進表示と同じ形で表示\n"
      "\n"
      "  -h, --help                 この説明（各コマンドは velmorax コマンド --help）\n"
      "      --version              バージョン\n"
@@ -148,6 +150,15 @@ const Topic kTopics[] = {
      "範囲内の整数です。\n"
      "\n"
      "      --file パス   見つかった bulkreq.ini の代わりにこのファイルを読む\n"},
+    {"hexdump",
+     "Usage: velmorax hexdump FILE\n"
+     "Prints the bytes of FILE as the hex viewer shows them, 16 to a line: the\n"
+     "offset modulo 65536 in four hex digits, the bytes in hex, then the bytes 20-7E\n"
+     "as characters and every other byte as '.'.\n",
+     "使い方: velmorax hexdump ファイル\n"
+     "ファイルの内容を16進表示と同じ形で1行に16バイトずつ表示します: オフセットの下位\n"
+     "4桁（16進数）、各バイトの16進数、続いて 20〜7E のバイトは文字として、それ以外の\n"
+     "バイトは「.」として表示します。\n"},
 };
 
 }  // namespace

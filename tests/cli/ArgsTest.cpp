@@ -77,6 +77,7 @@ TEST(Args, HelpForTheWholeAndEachCommand) {
       {"request --help", "request"},
       {"request build -h", "request build"},
       {"ports --help", "ports"},
+      {"hexdump --help", "hexdump"},
   };
   for (const Case& c : cases) {
     auto r = ParseArguments(Split(c.line));
@@ -117,6 +118,9 @@ TEST(Args, UsageErrors) {
       {"request list extra", &cli_msg::kExtraArgument, {"extra"}},
       {"request build SYNTH-A", &cli_msg::kMissingDeviceKind, {}},
       {"ports now", &cli_msg::kExtraArgument, {"now"}},
+      {"hexdump", &cli_msg::kNoFile, {}},
+      {"hexdump a.syx b.syx", &cli_msg::kExtraArgument, {"b.syx"}},
+      {"hexdump -o 1 a.syx", &cli_msg::kUnknownOption, {"-o"}},
       {"--version x", &cli_msg::kExtraArgument, {"x"}},
   };
   for (const Case& c : cases) {
