@@ -51,6 +51,11 @@ inline constexpr MessageRecord kLostBytes{50, 0x6000,
                                           "{} bytes were lost on the way in; the recording has a hole and was not saved as {}"};
 inline constexpr MessageRecord kReceptionBroke{52, 0x6000, "受信が途中で失敗しました。受信データは {} に保存していません",
                                                "Reception failed part way; the recording was not saved as {}"};
+inline constexpr MessageRecord kNotSavedAs{62, 0x6000, "受信データは {} に保存していません",
+                                          "The recording was not saved as {}"};
+inline constexpr MessageRecord kPortClosed{83, 0x6000,
+                                           "MIDI入力ポートが閉じられました。それまでに受信したデータは揃っています",
+                                           "The MIDI input port closed; everything received before it is complete."};
 inline constexpr MessageRecord kInterrupted{54, 0x6000, "中断しました", "Interrupted."};
 inline constexpr MessageRecord kAbandoned{56, 0x6000, "受信を破棄しました。何も保存していません",
                                           "Reception abandoned; nothing was saved."};

@@ -11,6 +11,7 @@
 #include "cli/Signals.h"
 #include "cli/SynthMemory.h"
 #include "midi/Midi.h"
+#include "midi/MidiCatalogue.h"
 
 namespace vmx::cli {
 
@@ -33,6 +34,11 @@ struct Ports {
     midi.CloseIn();
   }
 };
+
+bool IsFileError(const StatusRecord& s) {
+  const MessageRecord& row = midi_msg::kFileAccessError;
+  return s.record.id == row.id && s.record.flags == row.flags;
+}
 
 }  // namespace
 
@@ -99,18 +105,20 @@ int RunReceive(const Options& options, const Io& io) {
   const double started = clock();
   std::optional<double> firstByte, lastByte;
   std::uint64_t polled = 0;
-  bool broken = false;  // the recording has a hole or stopped short
+  bool broken = false;  // a block could not be written
   for (;;) {
     // Every completed block, not one a tick: nothing waits in the driver.
+    bool portGone = false;
     for (;;) {
       DWORD bytes = 0;
-      const BOOL written = midi.PollReceiveToFile(&bytes);
-      if (!written || !midi.m_status.IsSuccess()) {
-        // A block that could not be written, or input that stopped because a
-        // block could not be handed back.
+      if (!midi.PollReceiveToFile(&bytes)) {
         line.Clear();
         io.Error(midi.m_status);
         broken = true;
+        break;
+      }
+      if (!midi.m_status.IsSuccess()) {
+        portGone = true;  // told once every byte that came before it is written
         break;
       }
       if (bytes == 0) break;
@@ -118,7 +126,7 @@ int RunReceive(const Options& options, const Io& io) {
       lastByte = clock();
       if (!firstByte) firstByte = lastByte;
     }
-    if (broken) break;
+    if (broken || portGone) break;
     const double now = clock();
     if (interrupts.Count() > 0) {
       line.Print(RowText(cli_msg::kStopping, io.language));
@@ -135,14 +143,29 @@ int RunReceive(const Options& options, const Io& io) {
 
   // Writes the blocks still waiting, then closes the file.
   midi.StopReceiveToFile();
-  if (!midi.m_status.IsSuccess()) {
+  const CMidi::ReceiveReport report = midi.GetReceiveReport();
+  line.Clear();
+  if (!broken && !midi.m_status.IsSuccess() && (report.writeFailed || IsFileError(midi.m_status))) {
     io.Error(midi.m_status);
     broken = true;
   }
-  const DWORD lost = midi.GetLostBytes();
   midi.CloseIn();
   midi.CloseOut();
-  line.Clear();
+  // A port that closed between messages cost nothing; anything else makes
+  // the recording one the user's name never gets.
+  const bool onlyClosed = report.failure != MMSYSERR_NOERROR && !broken && report.incompleteBytes == 0 &&
+                          report.lostBytes == 0 && report.overruns == 0 && report.xruns == 0;
+  if (onlyClosed) {
+    io.Error(cli_msg::kPortClosed);
+  } else if (report.failure != MMSYSERR_NOERROR) {
+    StatusRecord gone;
+    gone.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(gone, static_cast<WORD>(report.failure)));
+    io.Error(gone);
+  }
+  if (report.incompleteBytes) io.Error(midi_msg::kIncompleteMessage, {std::to_string(report.incompleteBytes)});
+  if (report.overruns) io.Error(midi_msg::kOverruns, {std::to_string(report.overruns)});
+  if (report.xruns) io.Error(midi_msg::kXruns, {std::to_string(report.xruns)});
+  broken = broken || !(report.Whole() || onlyClosed);
 
   const int interruptedExit = 128 + interrupts.FirstSignal();
   const std::uint64_t size = FileSize(recording);
@@ -151,10 +174,11 @@ int RunReceive(const Options& options, const Io& io) {
     io.Error(cli_msg::kAbandoned);
     return interruptedExit;
   }
-  if (broken || lost > 0) {
+  if (broken) {
     // A backup with a hole is no backup: the user's name never gets it, and
     // what arrived stays where it can be looked at.
-    if (lost > 0) io.Error(cli_msg::kLostBytes, {std::to_string(lost), target});
+    if (report.lostBytes > 0) io.Error(cli_msg::kLostBytes, {std::to_string(report.lostBytes), target});
+    else if (report.overruns > 0 || report.xruns > 0) io.Error(cli_msg::kNotSavedAs, {target});
     else io.Error(cli_msg::kReceptionBroke, {target});
     if (size > 0) io.Error(cli_msg::kTempLeft, {recording});
     else RemoveQuietly(recording);

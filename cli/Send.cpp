@@ -9,6 +9,7 @@
 #include "cli/Signals.h"
 #include "cli/SynthMemory.h"
 #include "midi/Midi.h"
+#include "midi/MidiCatalogue.h"
 
 namespace vmx::cli {
 
@@ -95,6 +96,13 @@ int RunSend(const Options& options, const Io& io) {
     line.Print(Format(cli_msg::kSentLine, io.language,
                       {path, std::to_string(sizes[i]), FormatDuration(took, io.language),
                        FormatRate(sizes[i], took, io.language)}));
+  }
+  // The JACK server may have dropped events of a late client without a word:
+  // its xruns are the only sign, and the instrument may lack bytes.
+  if (const DWORD xruns = midi.GetOutXruns()) {
+    line.Clear();
+    io.Error(midi_msg::kXruns, {std::to_string(xruns)});
+    if (code == kExitOk) code = kExitFailure;
   }
   midi.CloseOut();
   return code;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 
 #include "tests/cli/support/Program.h"
@@ -80,6 +81,53 @@ TEST_F(CliJack, SendAndReceiveAMebibyteOfMixedMessages) {
   const Bytes back = box.Read("back.syx");
   EXPECT_EQ(back.size(), dump.size());
   EXPECT_TRUE(back == dump) << "the recording differs from what the instrument sent: " << FirstDifference(back, dump);
+}
+
+// An instrument that sends its dump and closes at once, and one that goes in
+// the middle of a message: everything is kept either way, but only the whole
+// dump gets the user's name.
+TEST_F(CliJack, APeerThatClosesAfterItsDumpIsSavedAndOneGoneInsideAMessageIsNot) {
+  struct Case {
+    const char* name;
+    std::size_t cutAt;  // bytes of the dump sent before the peer goes (npos: all)
+    const char* client;
+  };
+  const Bytes dump = MixedDump(100 << 10);
+  std::size_t inside = dump.size() / 2;
+  while (dump[inside] == 0xF7 || dump[inside + 1] == 0xF0) ++inside;
+  const Case cases[] = {{"after the dump", std::string::npos, "peer-closing-after"},
+                        {"inside a message", inside, "peer-closing-inside"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes part(dump.begin(), c.cutAt == std::string::npos ? dump.end() : dump.begin() + c.cutAt);
+    JackInstrument peer(c.client);
+    ASSERT_TRUE(peer.IsOpen()) << peer.Error();
+    Running child = box.Start({"receive", "-i", peer.OutputPort(), "--idle", "20", "got.syx"});
+    ASSERT_TRUE(child.WaitForError("Start the bulk dump on the MIDI device.\n")) << child.Wait().err;
+    peer.Send(part);
+    ASSERT_TRUE(peer.WaitSent(part.size(), 30s));
+    peer.Vanish();
+    const auto vanished = std::chrono::steady_clock::now();
+    const Outcome o = child.Wait(60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - vanished, 5s) << "the closed port was not noticed";
+    if (c.cutAt == std::string::npos) {
+      EXPECT_EQ(o.exitCode, 0) << o.err;
+      EXPECT_NE(o.err.find("The MIDI input port closed"), std::string::npos) << o.err;
+      const Bytes got = box.Read("got.syx");
+      EXPECT_TRUE(got == dump) << FirstDifference(got, dump);
+      std::filesystem::remove(box.Path("got.syx"));
+    } else {
+      EXPECT_EQ(o.exitCode, 1) << o.err;
+      EXPECT_FALSE(std::filesystem::exists(box.Path("got.syx")));
+      EXPECT_NE(o.err.find("The last exclusive message is incomplete"), std::string::npos) << o.err;
+      const std::size_t at = o.err.find("The temporary file is left at: ");
+      ASSERT_NE(at, std::string::npos) << o.err;
+      const std::string kept = o.err.substr(at + 31, o.err.find('\n', at) - at - 31);
+      const Bytes got = box.Read(std::filesystem::path(kept).filename().string());
+      EXPECT_TRUE(got == part) << FirstDifference(got, part);
+      std::filesystem::remove(kept);
+    }
+  }
 }
 
 }  // namespace
