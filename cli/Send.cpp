@@ -3,11 +3,11 @@
 
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
-#include "cli/DumpSender.h"
 #include "cli/Ports.h"
 #include "cli/Progress.h"
 #include "cli/Signals.h"
 #include "cli/SynthMemory.h"
+#include "midi/DumpFile.h"
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
 
@@ -34,14 +34,14 @@ int RunSend(const Options& options, const Io& io) {
   SynthMemory synthMemory(io);  // outlives the ports
   CMidi midi;
 
-  // Every file passes SendFile's checks before the first byte goes out, so a
+  // Every file passes the dump checks before the first byte goes out, so a
   // mistyped name in a list never leaves an instrument half restored.
   std::vector<std::uint64_t> sizes;
   std::uint64_t total = 0;
   for (const std::string& path : options.operands) {
     StatusRecord status;
     std::uint64_t size = 0;
-    if (!CheckDumpFile(path, status, size)) {
+    if (!dump::CheckFile(path, status, size)) {
       io.Error(path + ": " + StatusText(status, io.language));
       return kExitFailure;
     }
@@ -68,23 +68,27 @@ int RunSend(const Options& options, const Io& io) {
   for (std::size_t i = 0; i < options.operands.size(); ++i) {
     const std::string& path = options.operands[i];
     const double fileStarted = clock();
-    DumpSender::Hooks hooks;
+    dump::Hooks hooks;
     hooks.stop = [&] { return interrupts.Count() > 0; };
-    hooks.wait = [&](unsigned ms) { WaitUnless(ms, interrupts); };
+    if (options.intervalMs) hooks.afterMessage = [&] { WaitUnless(options.intervalMs, interrupts); };
     hooks.progress = [&](std::uint64_t done) {
       sent = before + done;
       line.Update([&] { return SendProgressLine(before + done, total, clock() - started, io.language); });
     };
-    DumpSender sender(midi, options.intervalMs, hooks);
-    const DumpSender::Result result = sender.Send(path);
-    if (result == DumpSender::Result::Failed) {
+    dump::Result result = dump::Result::Failed;
+    try {
+      result = dump::Send(midi, path, hooks);
+    } catch (const CFileException& e) {
+      midi.m_status.Set(midi_msg::kFileAccessError, midi.m_status.SetFileErrorText(e, false));
+    }
+    if (result == dump::Result::Failed) {
       line.Clear();
       io.Error(path + ": " + StatusText(midi.m_status, io.language));
       if (device == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseOut);
       code = kExitFailure;
       break;
     }
-    if (result == DumpSender::Result::Stopped) {
+    if (result == dump::Result::Stopped) {
       line.Clear();
       io.Error(cli_msg::kNotSentAll, {std::to_string(sent), std::to_string(total)});
       code = InterruptedExit(interrupts);
