@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace vmx {
 
@@ -68,6 +70,15 @@ std::size_t ValidSequenceAt(std::string_view s, std::size_t i) {
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    // Plain ASCII eight bytes at a time: most of any text file.
+    std::uint64_t eight;
+    if (i + 8 <= s.size()) {
+      std::memcpy(&eight, s.data() + i, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const std::size_t n = ValidSequenceAt(s, i);
     if (n == 0) return false;
     i += n;

@@ -1,5 +1,6 @@
 #include "request/FirstLines.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -8,30 +9,27 @@ namespace vmx {
 
 namespace {
 
-// The trie of the names with its failure links. Node 0 is the root; its
-// edges are a plain table (most bytes of a text leave the root at once), the
-// others live in one open-addressed hash table.
+// The trie of the names with its failure links, numbered breadth first so
+// that the children of a node are consecutive nodes: a node's edges are the
+// bytes of its children, found by a short scan, and the whole automaton
+// takes a few bytes per node. The root's edges are a plain table, as most
+// bytes of a text leave the root at once.
 class Automaton {
  public:
-  explicit Automaton(std::span<const std::string_view> names) {
-    nodes_.push_back({});
-    std::size_t bytes = 0;
-    for (std::string_view n : names) bytes += n.size();
-    edges_.assign(TableSize(bytes), Edge{});
-    ends_.reserve(names.size());
-    for (std::string_view n : names) ends_.push_back(Insert(n));
+  explicit Automaton(std::span<const std::string_view> names) : ends_(names.size(), 0) {
+    Build(names);
     Link();
   }
 
   std::uint32_t End(std::size_t name) const { return ends_[name]; }
-  std::size_t Nodes() const { return nodes_.size(); }
+  std::size_t Nodes() const { return byte_.size(); }
 
   // The state after byte c from state s.
   std::uint32_t Step(std::uint32_t s, unsigned char c) const {
     for (;;) {
       if (const std::uint32_t w = Child(s, c)) return w;
       if (s == 0) return 0;
-      s = nodes_[s].fail;
+      s = fail_[s];
     }
   }
 
@@ -41,111 +39,88 @@ class Automaton {
   // paying only for names it has not found yet.
   template <typename F>
   void Report(std::uint32_t s, F&& found) {
-    for (std::uint32_t v = Live(s); v != 0; v = Live(nodes_[v].link)) {
-      nodes_[v].live = false;
+    for (std::uint32_t v = Live(s); v != 0; v = Live(link_[v])) {
+      live_[v] = false;
       found(v);
     }
   }
 
  private:
-  struct Node {
-    std::uint32_t parent = 0;
-    std::uint32_t fail = 0;
-    std::uint32_t link = 0;  // the next suffix that may end a name (0: none)
-    std::uint32_t depth = 0;
-    unsigned char byte = 0;
-    bool live = false;  // ends a name not reported yet
-  };
-  struct Edge {
-    std::uint64_t key = 0;  // (node << 8 | byte) + 1; 0 = free
-    std::uint32_t child = 0;
-  };
-
-  static std::size_t TableSize(std::size_t entries) {
-    std::size_t size = 16;
-    while (size < entries * 2) size *= 2;
-    return size;
-  }
-  static std::uint64_t Key(std::uint32_t s, unsigned char c) { return ((std::uint64_t{s} << 8) | c) + 1; }
-  std::size_t Slot(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (edges_.size() - 1);
-  }
-
   std::uint32_t Child(std::uint32_t s, unsigned char c) const {
     if (s == 0) return root_[c];
-    const std::uint64_t key = Key(s, c);
-    for (std::size_t i = Slot(key);; i = (i + 1) & (edges_.size() - 1)) {
-      if (edges_[i].key == key) return edges_[i].child;
-      if (edges_[i].key == 0) return 0;
-    }
+    for (std::uint32_t w = firstChild_[s], end = firstChild_[s + 1]; w < end; ++w)
+      if (byte_[w] == c) return w;
+    return 0;
   }
 
-  std::uint32_t Insert(std::string_view name) {
-    std::uint32_t s = 0;
-    for (const char ch : name) {
-      const auto c = static_cast<unsigned char>(ch);
-      std::uint32_t w = Child(s, c);
-      if (w == 0) {
-        w = static_cast<std::uint32_t>(nodes_.size());
-        Node n;
-        n.parent = s;
-        n.byte = c;
-        n.depth = nodes_[s].depth + 1;
-        nodes_.push_back(n);
-        if (s == 0) {
-          root_[c] = w;
-        } else {
-          const std::uint64_t key = Key(s, c);
-          std::size_t i = Slot(key);
-          while (edges_[i].key != 0) i = (i + 1) & (edges_.size() - 1);
-          edges_[i] = {key, w};
-        }
+  // Breadth first over the sorted names: a node is the run of names that
+  // share its prefix, and its children split that run by the next byte.
+  void Build(std::span<const std::string_view> names) {
+    std::vector<std::uint32_t> order(names.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+    struct Run {
+      std::size_t lo, hi, depth;
+    };
+    std::vector<Run> runs{{0, order.size(), 0}};
+    byte_.push_back(0);
+    parent_.push_back(0);
+    for (std::uint32_t node = 0; node < runs.size(); ++node) {
+      auto [lo, hi, depth] = runs[node];
+      firstChild_.push_back(static_cast<std::uint32_t>(runs.size()));
+      for (; lo < hi && names[order[lo]].size() == depth; ++lo) ends_[order[lo]] = node;  // these sort first
+      while (lo < hi) {
+        const char c = names[order[lo]][depth];
+        std::size_t next = lo + 1;
+        while (next < hi && names[order[next]][depth] == c) ++next;
+        const auto child = static_cast<std::uint32_t>(runs.size());
+        runs.push_back({lo, next, depth + 1});
+        byte_.push_back(static_cast<unsigned char>(c));
+        parent_.push_back(node);
+        if (node == 0) root_[static_cast<unsigned char>(c)] = child;
+        lo = next;
       }
-      s = w;
     }
-    nodes_[s].live = s != 0;
-    return s;
+    firstChild_.push_back(static_cast<std::uint32_t>(runs.size()));
+    live_.assign(runs.size(), false);
+    for (const std::uint32_t e : ends_) live_[e] = e != 0;  // the empty name is the caller's
   }
 
-  // Failure and output links, shallow nodes first.
+  // Failure and output links; breadth-first numbers put parents first.
   void Link() {
-    std::vector<std::uint32_t> order(nodes_.size());
-    std::vector<std::uint32_t> atDepth;
-    for (const Node& n : nodes_) {
-      if (n.depth >= atDepth.size()) atDepth.resize(n.depth + 1u, 0);
-      ++atDepth[n.depth];
-    }
-    std::uint32_t start = 0;
-    for (std::uint32_t& count : atDepth) start += std::exchange(count, start);
-    for (std::uint32_t v = 0; v < nodes_.size(); ++v) order[atDepth[nodes_[v].depth]++] = v;
-    for (const std::uint32_t v : order) {
-      Node& n = nodes_[v];
-      if (n.depth <= 1) continue;  // the root, and its children fail to the root
-      std::uint32_t f = nodes_[n.parent].fail;
-      for (;;) {
-        if (const std::uint32_t w = Child(f, n.byte)) {
-          n.fail = w;
+    fail_.assign(byte_.size(), 0);
+    link_.assign(byte_.size(), 0);
+    for (std::uint32_t v = 1; v < byte_.size(); ++v) {
+      const std::uint32_t p = parent_[v];
+      if (p == 0) continue;  // the root's children fail to the root
+      for (std::uint32_t f = fail_[p];; f = fail_[f]) {
+        if (const std::uint32_t w = Child(f, byte_[v])) {
+          fail_[v] = w;
           break;
         }
         if (f == 0) break;
-        f = nodes_[f].fail;
       }
-      const Node& fn = nodes_[n.fail];
-      n.link = fn.live ? n.fail : fn.link;
+      link_[v] = live_[fail_[v]] ? fail_[v] : link_[fail_[v]];
     }
+    parent_.clear();
+    parent_.shrink_to_fit();
   }
 
   // s itself when it ends an unreported name, else the nearest such suffix.
   std::uint32_t Live(std::uint32_t s) {
     std::uint32_t r = s;
-    while (r != 0 && !nodes_[r].live) r = nodes_[r].link;
-    while (s != 0 && !nodes_[s].live && nodes_[s].link != r) s = std::exchange(nodes_[s].link, r);
+    while (r != 0 && !live_[r]) r = link_[r];
+    while (s != 0 && !live_[s] && link_[s] != r) s = std::exchange(link_[s], r);
     return r;
   }
 
-  std::vector<Node> nodes_;
   std::array<std::uint32_t, 256> root_{};
-  std::vector<Edge> edges_;
+  std::vector<std::uint32_t> firstChild_;  // node n's children are firstChild_[n] up to firstChild_[n + 1]
+  std::vector<unsigned char> byte_;        // the byte of the edge into each node
+  std::vector<std::uint32_t> parent_;      // while linking
+  std::vector<std::uint32_t> fail_;
+  std::vector<std::uint32_t> link_;        // the next suffix that may end a name (0: none)
+  std::vector<bool> live_;                 // ends a name not reported yet
   std::vector<std::uint32_t> ends_;
 };
 

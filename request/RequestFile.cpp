@@ -13,11 +13,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlankLine(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
+// In one read when the file is as long as it says; /proc files say 0.
 std::string ReadWhole(CFile& f) {
-  std::string bytes;
+  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(f.GetLength(), 0)) + 1, '\0');
   std::size_t used = 0;
   for (;;) {
-    if (bytes.size() - used < 65536) bytes.resize(std::max<std::size_t>(bytes.size() * 2, used + 65536));
+    if (used == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
     const UINT n = f.Read(bytes.data() + used, static_cast<UINT>(std::min<std::size_t>(bytes.size() - used, 1u << 30)));
     if (n == 0) break;
     used += n;

@@ -71,7 +71,7 @@ class CRequestFile {
   std::string m_text;                   // the whole file, decoded
   std::vector<std::string_view> m_lines;  // into m_text, without LF, CR LF or anything from a NUL on
   // The device line of every name NextDevice gives, made on first use.
-  std::unordered_map<std::string, std::size_t> m_deviceLines;
+  std::unordered_map<std::string_view, std::size_t> m_deviceLines;  // names into m_text
   bool m_bDeviceLinesMade = false;
   std::string m_szDevice;
   std::string m_szKind;
