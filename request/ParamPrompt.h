@@ -10,8 +10,8 @@ namespace vmx {
 
 struct ParamQuestion {
   std::string label;       // upper case, at most 41 characters
-  std::int16_t min = 0;    // the range, inclusive; min may exceed max, and then
-  std::int16_t max = 0;    // no value fits and only a cancel can answer
+  std::int16_t min = 0;    // the range, inclusive; the reader never asks with
+  std::int16_t max = 0;    // min above max (that definition is a fault)
   std::int16_t pageStep = 1;  // (max - min) / 10 cut toward zero, or 1 when that is 0
   bool operator==(const ParamQuestion&) const = default;
 };

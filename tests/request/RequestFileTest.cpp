@@ -1,7 +1,12 @@
 #include "request/RequestFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "request/RequestCatalogue.h"
 #include "tests/request/support/RequestTestSupport.h"
@@ -341,6 +346,13 @@ TEST_F(RequestFileTest, ByteOrderMarkIsAlwaysSkipped) {
 TEST_F(RequestFileTest, OpenFailureCarriesTheCause) {
   const std::string fifo = dir_.Path("bulkreq.ini");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = dir_.Path("socket.ini");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   struct Case {
     std::string path;
     const char* text;
@@ -350,6 +362,7 @@ TEST_F(RequestFileTest, OpenFailureCarriesTheCause) {
       // These once made Open wait for a writer, or read without end.
       {fifo, "パスの指定がおかしいです"},
       {"/dev/zero", "パスの指定がおかしいです"},
+      {socketPath, "パスの指定がおかしいです"},
   };
   for (const auto& c : cases) {
     CRequestFile f;
@@ -363,6 +376,7 @@ TEST_F(RequestFileTest, OpenFailureCarriesTheCause) {
     EXPECT_EQ(f.Assemble("D", "K", 0), nullptr);
     EXPECT_EQ(f.m_status.record.id, request_msg::kNoTerminator.id);
   }
+  ::close(sock);
 }
 
 }  // namespace
