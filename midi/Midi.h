@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/status/StatusRecord.h"
@@ -136,4 +138,15 @@ class CMidi {
   StatusRecord m_writeFailure;     // the first record 20 of this reception
   bool m_failureReported = false;  // the poll has told of m_receiveReport.failure
   DWORD m_openMessageBytes = 0;    // written since the last F0 not yet ended by F7
+
+  // Sending hooks of ours: what a front end does while a dump goes out. wait
+  // stands in for the sleep on the driver's completion of each block (it
+  // returns once the header shows MHDR_DONE; the window program keeps
+  // painting meanwhile); progress hears, after each chunk SendFile has dealt
+  // with, how many bytes of the file that makes. Empty: sleep, tell nothing.
+  struct SendHooks {
+    std::function<void(const MIDIHDR&)> wait;
+    std::function<void(std::uint64_t)> progress;
+  };
+  SendHooks m_sendHooks;
 };

@@ -30,9 +30,10 @@ BOOL CMidi::SendExclusive(const BYTE* data, short count) {
     block.Free();
     return FALSE;
   }
-  // Sleeps until the driver is done: a block takes 82 ms at the cable's
-  // rate, and no window message is handled meanwhile, as before.
-  midiWaitHeaderDone(&header);
+  // A block takes 82 ms at the cable's rate. Without a hook this sleeps
+  // until the driver is done and no window message is handled meanwhile.
+  if (m_sendHooks.wait) m_sendHooks.wait(header);
+  else midiWaitHeaderDone(&header);
   const bool failed = (header.dwFlags.load(std::memory_order_acquire) & MHDR_FAILED) != 0;
   midiOutUnprepareHeader(m_hMidiOut, &header, sizeof(MIDIHDR));
   block.Free();
@@ -50,4 +51,8 @@ short CMidi::FindExclusiveEnd(const BYTE* chunk, short count) {
   return 0;
 }
 
-BOOL CMidi::SendFile(const std::string& path) { return vmx::dump::Send(*this, path) == vmx::dump::Result::Sent; }
+BOOL CMidi::SendFile(const std::string& path) {
+  vmx::dump::Hooks hooks;
+  hooks.progress = m_sendHooks.progress;
+  return vmx::dump::Send(*this, path, hooks) == vmx::dump::Result::Sent;
+}

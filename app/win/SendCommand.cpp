@@ -1,8 +1,13 @@
 // SEND: a dump file to the MIDI output.
+#include <filesystem>
+#include <string>
+
 #include "app/win/ControlPanel.h"
 #include "app/status/Catalogue.h"
 #include "framework/win/FileDialog.h"
+#include "framework/win/WinApp.h"
 #include "platform/UserServices.h"
+#include "platform/midi/MmSystem.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -19,6 +24,47 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// While a dump goes out (a 1 MiB dump takes over five minutes at the
+// cable's pace) the panel keeps painting and answering the desktop, shows
+// how far the send is, and takes no command: every button is disabled and
+// the user's input is dropped until the send ends.
+class LiveSend {
+ public:
+  LiveSend(CControlPanel& panel, std::uint64_t total) : panel_(panel), total_(total) {
+    for (CWnd* b : Buttons()) enabled_.push_back(b->EnableWindow(FALSE) == FALSE);
+    midiSetDoneNotify(&vmx::win::WakeEventLoop);
+    panel.m_midi.m_sendHooks.wait = [](const MIDIHDR& header) {
+      vmx::win::WaitHandlingEvents(
+          [&header] { return (header.dwFlags.load(std::memory_order_acquire) & MHDR_DONE) != 0; });
+    };
+    panel.m_midi.m_sendHooks.progress = [this](std::uint64_t done) { Show(done); };
+  }
+  ~LiveSend() {
+    panel_.m_midi.m_sendHooks = {};
+    midiSetDoneNotify(nullptr);
+    std::size_t i = 0;
+    for (CWnd* b : Buttons()) b->EnableWindow(enabled_[i++] ? TRUE : FALSE);
+  }
+  LiveSend(const LiveSend&) = delete;
+  LiveSend& operator=(const LiveSend&) = delete;
+
+ private:
+  std::vector<CWnd*> Buttons() const {
+    CControlPanel& p = panel_;
+    return {&p.m_btnSend, &p.m_btnRcv,  &p.m_btnStop, &p.m_btnPort,
+            &p.m_btnKeyboard, &p.m_btnHelp, &p.m_btnExit, &p.m_btnHexDump};
+  }
+  // The count on the second line, as reception shows its own.
+  void Show(std::uint64_t done) {
+    panel_.SetDlgItemText(IDC_STATUS, std::string(StatusRecord::RecordText(app_msg::kSending)) + "\n" +
+                                          std::to_string(done) + " / " + std::to_string(total_) + " バイト");
+  }
+
+  CControlPanel& panel_;
+  std::uint64_t total_;
+  std::vector<bool> enabled_;
+};
+
 }  // namespace
 
 void CControlPanel::OnSend() {
@@ -27,13 +73,15 @@ void CControlPanel::OnSend() {
   if (dialog.DoModal() != IDOK) return;
 
   SetDlgItemText(IDC_STATUS, StatusRecord::RecordText(app_msg::kSending));
-  UpdateWindow();  // nothing is painted again until the send is over
+  UpdateWindow();
 
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(dialog.GetPathName(), ec);
   bool readFailed = false;
   CFileException readError;
   {
     WaitCursor wait;
-    // No window message is handled until SendFile returns.
+    LiveSend live(*this, ec ? 0 : size);
     try {
       m_midi.SendFile(dialog.GetPathName());
     } catch (const CFileException& e) {

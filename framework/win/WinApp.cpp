@@ -2,15 +2,24 @@
 
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,6 +146,72 @@ bool NoDisplayServer(const char* qpaPlatform, const char* display, const char* w
 std::string NoDisplayMessage(const char* display) {
   const std::string where = display && *display ? std::string(" at DISPLAY=") + display : std::string();
   return "velmorax: no display was found" + where + "; the terminal commands work without one (velmorax --help)";
+}
+
+namespace {
+
+std::atomic<QAbstractEventDispatcher*> g_waitingDispatcher{nullptr};
+
+// Drops the user's input to every window and holds back close requests.
+class InputBlocker : public QObject {
+ public:
+  std::vector<QPointer<QWidget>> closes;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        return true;
+      case QEvent::Close:
+        if (auto* w = qobject_cast<QWidget*>(target); w && w->isWindow()) {
+          if (std::find(closes.begin(), closes.end(), w) == closes.end()) closes.emplace_back(w);
+          e->ignore();
+          return true;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void WakeEventLoop() {
+  if (QAbstractEventDispatcher* d = g_waitingDispatcher.load(std::memory_order_acquire)) d->wakeUp();
+}
+
+void WaitHandlingEvents(const std::function<bool()>& done) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {  // no window system: nothing to keep alive
+    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return;
+  }
+  InputBlocker blocker;
+  app->installEventFilter(&blocker);
+  QTimer poll;  // in case a wake is ever missed
+  poll.start(50);
+  QAbstractEventDispatcher* previous = g_waitingDispatcher.exchange(QAbstractEventDispatcher::instance());
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  g_waitingDispatcher.store(previous);
+  poll.stop();
+  app->removeEventFilter(&blocker);
+  for (const QPointer<QWidget>& w : blocker.closes)
+    if (w) QTimer::singleShot(0, w.data(), [w] { if (w) w->close(); });
 }
 
 void SetupApplication() {

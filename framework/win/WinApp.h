@@ -2,6 +2,7 @@
 // AfxWinMain, with the settings file and the help page.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "framework/win/Wnd.h"
@@ -51,6 +52,17 @@ COLORREF AfxDialogTextColor();
 
 // Ends the message loop with code once the current handler returns.
 void PostQuitMessage(int code);
+
+namespace vmx::win {
+// Returns once done() holds. Meanwhile the program's windows keep painting,
+// their timers tick and the desktop gets its answers, while the user's input
+// (mouse, keys) to every window of the program is dropped, so no handler of
+// the user's runs; a window asked to close closes once the current handler
+// has returned. Sleeps between events: WakeEventLoop (safe from any thread)
+// makes it test done() at once, and it tests every 50 ms in any case.
+void WaitHandlingEvents(const std::function<bool()>& done);
+void WakeEventLoop();
+}  // namespace vmx::win
 
 // Starts the window system and runs the application object: InitInstance,
 // the message loop, ExitInstance. Returns the exit code: ExitInstance's, or 1

@@ -8,6 +8,7 @@ namespace {
 // Waiters sleep on this counter, never on the header itself: a header may be
 // freed the moment its flag shows done, before a notify on it could run.
 std::atomic<std::uint32_t> g_completions{0};
+std::atomic<void (*)()> g_doneNotify{nullptr};
 }  // namespace
 
 MMRESULT Driver::OutputCaps(std::size_t index, std::string& name) {
@@ -32,9 +33,12 @@ void CompleteHeader(MIDIHDR* header, DWORD extraFlags) {
   }
   g_completions.fetch_add(1, std::memory_order_release);
   g_completions.notify_all();
+  if (auto* notify = g_doneNotify.load(std::memory_order_acquire)) notify();
 }
 
 }  // namespace vmx::midi
+
+void midiSetDoneNotify(void (*notify)()) { vmx::midi::g_doneNotify.store(notify, std::memory_order_release); }
 
 void midiWaitHeaderDone(const MIDIHDR* header) {
   using vmx::midi::g_completions;

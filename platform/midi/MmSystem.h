@@ -116,6 +116,10 @@ MMRESULT midiInReset(HMIDIIN handle);
 // Extensions of ours.
 // Blocks (C++20 atomic wait, no spinning) until MHDR_DONE is set in header.
 void midiWaitHeaderDone(const MIDIHDR* header);
+// notify (null: none) is called on the driver's thread after every header it
+// completes, for a front end that waits in its own event loop instead of
+// midiWaitHeaderDone. It must be quick and safe to call from any thread.
+void midiSetDoneNotify(void (*notify)());
 // System-Exclusive bytes the input could not keep since it was opened: its
 // staging buffer was full, or the system dropped them (saturates at 0xFFFFFFFF).
 DWORD midiInGetLostBytes(HMIDIIN handle);

@@ -2,10 +2,18 @@
 // while the dump goes out and after it, and the boxes of a failed send.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 
 #include "app/status/Catalogue.h"
+#include "framework/win/FileDialog.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
 #include "res/ResourceIds.h"
@@ -120,6 +128,113 @@ TEST_F(SendCommand, FailureLeavesTheStatusLineEmptyAndShowsTheBox) {
         shown.push_back(e);
     EXPECT_EQ(shown, c.events) << c.what;
   }
+}
+
+TEST_F(SendCommand, NextDialogOpensInTheFolderOfTheFileSentLast) {
+  std::filesystem::create_directories(dir + "/bank");
+  Send(File("bank/voice.syx", "\xF0\x7D\x01\xF7"));
+  Send("");
+  std::vector<std::string> folders;
+  for (const auto& e : ui.events)
+    if (e.kind == vmx::RecordingServices::Kind::FileDialog) folders.push_back(e.dialog.folder);
+  EXPECT_EQ(folders, (std::vector<std::string>{"", dir + "/bank"}));
+}
+
+// Counts what a window is given to paint.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// At the cable's pace, as a user sends.
+class LongSend : public AppTest {
+ protected:
+  void SetUp() override {
+    ::setenv("VELMORAX_MIDI_RATE", "3125", 1);
+    AppTest::SetUp();
+    WriteSettings("[MIDI device ID]\nOut=0\nIn=0\n");
+    Start();
+    ui.Clear();
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    ::unsetenv("VELMORAX_MIDI_RATE");
+  }
+};
+
+TEST_F(LongSend, PanelPaintsTicksAndCountsButTakesNoCommandAndClosesAfterwards) {
+  // 70 voice dumps of 128 bytes: close to three seconds on the cable.
+  std::string dump;
+  for (int v = 0; v < 70; ++v) dump += "\xF0\x7D" + std::string(125, static_cast<char>(v)) + "\xF7";
+  const std::string path = dir + "/bank.syx";
+  std::ofstream(path, std::ios::binary) << dump;
+
+  // The panel's widget, to count its paints as the window system asks for them.
+  auto* widget = reinterpret_cast<QWidget*>(Panel()->m_hWnd);
+  PaintCounter counter;
+  widget->installEventFilter(&counter);
+  const int buttons[] = {IDC_SEND, IDC_RCV, IDC_STOP, IDC_PORT, IDC_KEYBOARD, IDC_HELP, IDCANCEL, IDC_HEXDUMP};
+  int ticks = 0;
+  bool anyEnabled = false;
+  std::vector<std::string> seen;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    ++ticks;
+    seen.push_back(Panel()->GetDlgItemText(IDC_STATUS));
+    for (int id : buttons) anyEnabled = anyEnabled || Panel()->GetDlgItem(id)->IsWindowEnabled();
+    Panel()->Invalidate();  // as a window closed over it would
+    // The user tries everything: each button, Esc (which ends the program
+    // when the panel takes it), and the window's close button once.
+    for (int id : buttons) vmx::win::Click(*Panel(), id);
+    vmx::win::PressKey(*Panel(), VK_ESCAPE);
+    if (ticks == 5) vmx::win::CloseWindow(*Panel());
+  });
+  tick.start(100);
+  ui.QueueFileDialogAnswer(path);
+  const auto start = std::chrono::steady_clock::now();
+  vmx::win::Click(*Panel(), IDC_SEND);
+  const auto took = std::chrono::steady_clock::now() - start;
+  tick.stop();
+  widget->removeEventFilter(&counter);
+
+  EXPECT_GT(took, std::chrono::milliseconds(2500));
+  EXPECT_GE(ticks, 20);
+  EXPECT_GE(counter.paints, 10);
+  EXPECT_FALSE(anyEnabled);
+  // "送信中..." with a count on the second line that grows to the whole file.
+  std::vector<long> counts;
+  for (const std::string& s : seen) {
+    const std::string head = "送信中...\n";
+    ASSERT_EQ(s.rfind(head, 0), 0u) << s;
+    const std::string tail = " / " + std::to_string(dump.size()) + " バイト";
+    ASSERT_GT(s.size(), head.size() + tail.size()) << s;
+    ASSERT_EQ(s.substr(s.size() - tail.size()), tail) << s;
+    counts.push_back(std::stol(s.substr(head.size())));
+  }
+  ASSERT_FALSE(counts.empty());
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  EXPECT_GT(counts.back(), counts.front());
+  EXPECT_LE(counts.back(), static_cast<long>(dump.size()));
+  // Nothing the user did ran: no help, no box, the send ended as a success
+  // with the panel still there.
+  for (const auto& e : ui.events) EXPECT_NE(e.kind, vmx::RecordingServices::Kind::Help);
+  EXPECT_TRUE(ui.BoxTexts().empty());
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->GetDlgItemText(IDC_STATUS), "送信が正常に終了しました");
+  EXPECT_FALSE(vmx::win::QuitPosted());
+  EXPECT_TRUE(Panel()->GetDlgItem(IDC_SEND)->IsWindowEnabled());
+  EXPECT_FALSE(Panel()->GetDlgItem(IDC_STOP)->IsWindowEnabled());
+  // The close asked for during the send happens now, asking nothing.
+  vmx::win::ProcessEvents();
+  EXPECT_TRUE(vmx::win::QuitPosted());
+  EXPECT_EQ(Panel(), nullptr);
+  EXPECT_TRUE(ui.BoxTexts().empty());
 }
 
 }  // namespace
