@@ -38,6 +38,7 @@ class LiveSend {
           [&header] { return (header.dwFlags.load(std::memory_order_acquire) & MHDR_DONE) != 0; });
     };
     panel.m_midi.m_sendHooks.progress = [this](std::uint64_t done) { Show(done); };
+    Show(0);
   }
   ~LiveSend() {
     panel_.m_midi.m_sendHooks = {};
