@@ -1,8 +1,8 @@
-// Draws the control panel's button images and the program's icon into a
-// folder (normally res/): vmx_image_gen <folder>. Every image is drawn from
-// one description, so the three states of a button differ only in what
-// marks the state: a raised or sunken bevel, and a greyed, embossed picture
-// for a button that cannot be used.
+// Draws the control panel's button images, the keyboard window's images,
+// cursors and icon, and the program's icon into a folder (normally res/):
+// vmx_image_gen <folder>. Every image is drawn from one description, so the
+// states of a button differ only in what marks the state: a raised or sunken
+// bevel, and a greyed, embossed picture for a button that cannot be used.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -238,6 +239,194 @@ QImage AppIcon() {
   return image;
 }
 
+
+// --- the keyboard window ------------------------------------------------------
+
+// The sixteen colours of the old display; the keyboard's images keep to them.
+QVector<QRgb> SixteenColours() {
+  return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+          qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+          qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+          qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+}
+
+QImage SixteenColour(const QImage& image) {
+  return image.convertToFormat(QImage::Format_Indexed8, SixteenColours(), Qt::ThresholdDither);
+}
+
+QImage Canvas(int w, int h, const QColor& fill) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(fill);
+  return image;
+}
+
+// A white key: its left edge and top dark, its right edge shaded. Pressed it
+// goes grey and sinks, the shading moving to its top.
+QImage WhiteKey(bool pressed) {
+  QImage image = Canvas(24, 119, pressed ? kFace : Qt::white);
+  QPainter p(&image);
+  p.setPen(kShadow);
+  if (pressed) {
+    p.drawLine(1, 1, 22, 1);
+    p.drawLine(1, 2, 22, 2);
+    p.drawLine(1, 1, 1, 117);
+  } else {
+    p.drawLine(22, 1, 22, 116);
+    p.drawLine(1, 116, 22, 116);
+  }
+  p.setPen(kDark);
+  p.drawLine(0, 0, 0, 118);
+  p.drawLine(0, 0, 23, 0);
+  p.drawLine(0, 118, 23, 118);
+  p.drawLine(23, 0, 23, 118);
+  return SixteenColour(image);
+}
+
+// A black key with a lighter front edge; pressed it turns grey and is one
+// row longer, as a key pushed down shows more of its side.
+QImage BlackKey(bool pressed) {
+  const int h = pressed ? 88 : 87;
+  QImage image = Canvas(16, h, pressed ? kShadow : kDark);
+  QPainter p(&image);
+  p.setPen(kDark);
+  p.drawRect(0, 0, 15, h - 1);
+  if (pressed) {
+    p.fillRect(1, 1, 14, 3, kDark);
+  } else {
+    p.setPen(kShadow);
+    p.drawLine(3, h - 8, 12, h - 8);
+    p.fillRect(2, h - 7, 12, 5, kShadow);
+    p.setPen(kFace);
+    p.drawLine(3, 2, 3, h - 10);
+  }
+  return SixteenColour(image);
+}
+
+// A small push button with a black triangle pointing left or right.
+QImage ArrowButton(bool right, bool pressed) {
+  QImage image = Canvas(25, 17, kFace);
+  QPainter p(&image);
+  Bevel(p, image.size(), pressed ? State::Pressed : State::Normal);
+  const int shift = pressed ? 1 : 0, cx = 12 + shift, cy = 8 + shift;
+  QPolygon triangle;
+  if (right) triangle << QPoint(cx - 3, cy - 5) << QPoint(cx + 3, cy) << QPoint(cx - 3, cy + 5);
+  else triangle << QPoint(cx + 3, cy - 5) << QPoint(cx - 3, cy) << QPoint(cx + 3, cy + 5);
+  p.setPen(kDark);
+  p.setBrush(kDark);
+  p.drawPolygon(triangle);
+  return SixteenColour(image);
+}
+
+// The keyboard's own port button: a MIDI socket on a small push button.
+QImage KeyboardPortButton(bool pressed) {
+  QImage image = Canvas(17, 17, kFace);
+  QPainter p(&image);
+  Bevel(p, image.size(), pressed ? State::Pressed : State::Normal);
+  const int o = pressed ? 1 : 0;
+  p.setPen(kDark);
+  p.setBrush(QColor(128, 128, 128));
+  p.drawEllipse(3 + o, 3 + o, 10, 10);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 0));
+  for (const QPoint& pin : {QPoint(5, 8), QPoint(6, 6), QPoint(8, 5), QPoint(10, 6), QPoint(11, 8)})
+    p.drawRect(pin.x() + o, pin.y() + o, 1, 1);
+  return SixteenColour(image);
+}
+
+// The program switch: a dark lamp when off, a lit green one pressed in when on.
+QImage ProgramSwitch(bool on) {
+  QImage image = Canvas(11, 11, kFace);
+  QPainter p(&image);
+  p.setPen(kDark);
+  p.drawRect(0, 0, 10, 10);
+  p.setPen(on ? kShadow : Qt::white);
+  p.drawLine(1, 1, 9, 1);
+  p.drawLine(1, 1, 1, 9);
+  p.setPen(on ? Qt::white : kShadow);
+  p.drawLine(9, 2, 9, 9);
+  p.drawLine(2, 9, 9, 9);
+  p.fillRect(3, 3, 5, 5, on ? QColor(0, 255, 0) : QColor(0, 128, 0));
+  p.setPen(kDark);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(3, 3, 4, 4);
+  return SixteenColour(image);
+}
+
+// A hand pointing up, its fingertip at the hot spot (8, 1); pressing, the
+// finger bends down onto the key and three short strokes mark the press.
+// Black outline on white, the rest transparent: a two-colour cursor.
+QImage HandCursor(bool pressing) {
+  QImage image = Canvas(32, 32, Qt::transparent);
+  QPainter p(&image);
+  const int tip = pressing ? 5 : 1;
+  QPainterPath hand;
+  hand.moveTo(6, tip + 2);
+  hand.quadTo(6, tip, 8, tip);
+  hand.quadTo(10, tip, 10, tip + 2);
+  hand.lineTo(10, 12);  // the index finger
+  hand.lineTo(13, 12);
+  hand.quadTo(14, 11, 15, 12);
+  hand.lineTo(16, 13);
+  hand.quadTo(17, 12, 18, 13);
+  hand.lineTo(19, 14);
+  hand.quadTo(20, 13, 21, 14);
+  hand.lineTo(22, 15);
+  hand.lineTo(22, 22);
+  hand.quadTo(21, 27, 18, 29);
+  hand.lineTo(10, 29);
+  hand.quadTo(8, 27, 5, 22);
+  hand.lineTo(1, 16);
+  hand.quadTo(1, 14, 3, 14);
+  hand.lineTo(6, 17);
+  hand.closeSubpath();
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawPath(hand);
+  p.drawLine(13, 12, 13, 18);
+  p.drawLine(16, 13, 16, 18);
+  p.drawLine(19, 14, 19, 18);
+  if (pressing) {
+    p.drawLine(3, 1, 5, 3);
+    p.drawLine(8, 0, 8, 2);
+    p.drawLine(13, 1, 11, 3);
+  }
+  p.end();
+  // Two colours and transparency only, as a monochrome cursor has.
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qAlpha(c) < 128) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+      else image.setPixel(x, y, qGray(c) < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+  image.setText("HotSpotX", "8");
+  image.setText("HotSpotY", "1");
+  return image;
+}
+
+// The keyboard window's icon: an octave of keys with a green lamp.
+QImage KeyboardIcon() {
+  QImage image = Canvas(32, 32, Qt::transparent);
+  QPainter p(&image);
+  p.fillRect(0, 4, 32, 26, kFace);
+  p.setPen(kDark);
+  p.drawRect(0, 4, 31, 25);
+  for (int i = 0; i < 7; ++i) {
+    p.fillRect(2 + 4 * i, 10, 4, 18, Qt::white);
+    p.drawRect(2 + 4 * i, 10, 4, 18);
+  }
+  for (int i : {1, 2, 4, 5, 6}) p.fillRect(2 + 4 * i - 1, 10, 3, 11, kDark);
+  p.fillRect(3, 6, 3, 3, QColor(0, 255, 0));
+  p.fillRect(26, 6, 4, 3, QColor(0, 0, 128));
+  p.end();
+  QImage indexed = image.convertToFormat(QImage::Format_Indexed8, [] {
+    QVector<QRgb> colours = SixteenColours();
+    colours[0] = qRgba(0, 0, 0, 0);  // the transparent colour of the icon
+    colours.append(qRgb(0, 0, 0));
+    return colours;
+  }(), Qt::ThresholdDither);
+  return indexed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,6 +467,18 @@ int main(int argc, char** argv) {
     if (s.disabled && !save(Button(s.size, State::Disabled, s.picture, s.label), name + "HIB")) return 1;
   }
   if (!save(AppIcon(), "2")) return 1;
+  const std::pair<QImage, const char*> keyboard[] = {
+      {WhiteKey(false), "hakken"},          {BlackKey(false), "kokken"},
+      {WhiteKey(true), "hakkenon"},         {BlackKey(true), "kokkenon"},
+      {ArrowButton(false, false), "arrowl"}, {ArrowButton(false, true), "arrowl_on"},
+      {ArrowButton(true, false), "arrowr"},  {ArrowButton(true, true), "arrowr_on"},
+      {KeyboardPortButton(false), "port"},   {KeyboardPortButton(true), "port_on"},
+      {ProgramSwitch(false), "minibtn"},     {ProgramSwitch(true), "minibtnon"},
+      {HandCursor(false), "rhand"},          {HandCursor(true), "rhandon"},
+      {KeyboardIcon(), "keyboard_ico"},
+  };
+  for (const auto& [image, name] : keyboard)
+    if (!save(image, name)) return 1;
   std::printf("vmx_image_gen: %d images in %s\n", written, qPrintable(out.absolutePath()));
   return 0;
 }

@@ -171,6 +171,14 @@ int FocusedControlId(const CWnd& window) {
   return focus ? ControlId(focus) : 0;
 }
 
+bool ShowsCursor(const CWnd& window, HCURSOR cursor) {
+  if (!window.m_hWnd || !cursor) return false;
+  const QCursor shown = W(window.m_hWnd)->window()->cursor();
+  const QCursor& wanted = *reinterpret_cast<const QCursor*>(cursor);
+  return shown.shape() == Qt::BitmapCursor && shown.pixmap().cacheKey() == wanted.pixmap().cacheKey() &&
+         shown.hotSpot() == wanted.hotSpot();
+}
+
 int OpenWindowCount() {
   int n = 0;
   for (QWidget* w : QApplication::topLevelWidgets())

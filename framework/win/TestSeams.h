@@ -63,6 +63,9 @@ int FocusedControlId(const CWnd& window);
 // The top-level windows of the program that are open and shown.
 int OpenWindowCount();
 
+// Whether the mouse over window shows cursor (AfxLoadCursor) now.
+bool ShowsCursor(const CWnd& window, HCURSOR cursor);
+
 // Saves what window shows (children included) as a PNG file.
 bool SaveScreenshot(const CWnd& window, const std::string& path);
 // Colour of one client pixel as window shows it.
