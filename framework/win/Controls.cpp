@@ -428,8 +428,11 @@ int CScrollBar::SetScrollPos(int pos, BOOL) {
   if (!b) return 0;
   const int previous = b->value();
   const QSignalBlocker quiet(b);
+  // A thumb the user holds stays under the mouse; it is let go where it is.
+  const bool held = b->isSliderDown();
+  const int thumb = b->sliderPosition();
   b->setValue(pos);
-  b->setSliderPosition(b->value());
+  b->setSliderPosition(held ? thumb : b->value());
   return previous;
 }
 

@@ -179,12 +179,14 @@ bool ShowsCursor(const CWnd& window, HCURSOR cursor) {
          shown.hotSpot() == wanted.hotSpot();
 }
 
-int OpenWindowCount() {
-  int n = 0;
+std::vector<CWnd*> OpenWindows() {
+  std::vector<CWnd*> open;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (dynamic_cast<WindowWidget*>(w) && Bound(w) && w->isVisible()) ++n;
-  return n;
+    if (dynamic_cast<WindowWidget*>(w) && Bound(w) && w->isVisible()) open.push_back(Bound(w));
+  return open;
 }
+
+int OpenWindowCount() { return static_cast<int>(OpenWindows().size()); }
 
 namespace {
 QPixmap Picture(const CWnd& window) {

@@ -61,6 +61,7 @@ UINT TimerInterval(const CWnd& window, UINT id);
 // Id of the control with the keyboard focus in window, 0 when none.
 int FocusedControlId(const CWnd& window);
 // The top-level windows of the program that are open and shown.
+std::vector<CWnd*> OpenWindows();
 int OpenWindowCount();
 
 // Whether the mouse over window shows cursor (AfxLoadCursor) now.
