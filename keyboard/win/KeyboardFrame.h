@@ -15,7 +15,6 @@
 
 class CKeyboardFrame : public CFrameWnd {
  public:
-  static constexpr const char* kRuntimeClassName = "CKeyboardFrame";
   // What the port button runs with the window's device object (a modal port
   // dialog); the window keeps nothing of its outcome.
   using PortDialogRunner = std::function<void(CMidi*)>;

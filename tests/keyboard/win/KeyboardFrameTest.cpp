@@ -2,6 +2,9 @@
 // reach a recording MIDI output.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSet>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -318,6 +321,42 @@ TEST_F(KeyboardWindow, PortButtonOnlyWhenShown) {
   Click(shown, kPort);
   EXPECT_EQ(portDialogs, std::vector<CMidi*>{&midi});
   EXPECT_EQ(Taken(), Sent{});
+}
+
+TEST_F(KeyboardWindow, ImagesCursorsAndIconExistAtTheirSizesAndTheirStatesDiffer) {
+  struct Case {
+    const char* released;
+    const char* pressed;
+    int width, height, pressedHeight;
+  } cases[] = {
+      {"hakken", "hakkenon", 24, 119, 119}, {"kokken", "kokkenon", 16, 87, 88}, {"arrowl", "arrowl_on", 25, 17, 17},
+      {"arrowr", "arrowr_on", 25, 17, 17},  {"port", "port_on", 17, 17, 17},    {"minibtn", "minibtnon", 11, 11, 11},
+      {"rhand", "rhandon", 32, 32, 32},
+  };
+  const auto load = [](const std::string& name) { return QImage(QString::fromStdString(":/res/" + name + ".png")); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.released);
+    const QImage released = load(c.released), pressed = load(c.pressed);
+    EXPECT_EQ(released.size(), QSize(c.width, c.height));
+    EXPECT_EQ(pressed.size(), QSize(c.width, c.pressedHeight));
+    EXPECT_NE(released.copy(0, 0, c.width, c.height), pressed.copy(0, 0, c.width, c.height));
+  }
+  for (const char* cursor : {"rhand", "rhandon"}) {
+    SCOPED_TRACE(cursor);
+    const QImage image = load(cursor);
+    EXPECT_EQ(image.text("HotSpotX"), "8");
+    EXPECT_EQ(image.text("HotSpotY"), "1");
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    EXPECT_EQ(colours, (QSet<QRgb>{qRgba(0, 0, 0, 0), qRgb(0, 0, 0), qRgb(255, 255, 255)})) << "monochrome";
+  }
+  const QImage icon = load("keyboard_ico");
+  EXPECT_EQ(icon.size(), QSize(32, 32));
+  QSet<QRgb> iconColours;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) iconColours.insert(icon.pixel(x, y));
+  EXPECT_LE(iconColours.size(), 16);
 }
 
 // VMX_SCREENSHOT_DIR=<dir> keeps a picture of a keyboard with a key held down.
