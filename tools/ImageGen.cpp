@@ -1,8 +1,10 @@
 // Draws the control panel's button images, the keyboard window's images,
 // cursors and icon, and the program's icon into a folder (normally res/):
-// vmx_image_gen <folder>. Every image is drawn from one description, so the
-// states of a button differ only in what marks the state: a raised or sunken
-// bevel, and a greyed, embossed picture for a button that cannot be used.
+// vmx_image_gen <folder>. The program's icon is also drawn at the desktop's
+// sizes under <folder>/icons/hicolor/, as installed. Every image is drawn
+// from one description, so the states of a button differ only in what marks
+// the state: a raised or sunken bevel, and a greyed, embossed picture for a
+// button that cannot be used.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -227,11 +229,13 @@ void HexDumpPicture(QPainter& p, const QRectF& b, bool flat, const QColor& fc) {
   p.drawText(b.adjusted(0, b.height() / 2 - 1, 0, 0), Qt::AlignCenter, "7E");
 }
 
-QImage AppIcon() {
-  QImage image(32, 32, QImage::Format_ARGB32);
+// Drawn on a 32-pixel grid, scaled to size.
+QImage AppIcon(int size = 32) {
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
   p.setPen(QPen(QColor(20, 20, 60), 1));
   p.setBrush(QColor(30, 90, 230));
   p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
@@ -479,6 +483,10 @@ int main(int argc, char** argv) {
   };
   for (const auto& [image, name] : keyboard)
     if (!save(image, name)) return 1;
+  for (int size : {16, 32, 48, 64, 128}) {
+    const QString dir = QString("icons/hicolor/%1x%1/apps").arg(size);
+    if (!out.mkpath(dir) || !save(AppIcon(size), dir + "/velmorax")) return 1;
+  }
   std::printf("vmx_image_gen: %d images in %s\n", written, qPrintable(out.absolutePath()));
   return 0;
 }

@@ -272,6 +272,9 @@ int AfxWinMain(int argc, char** argv) {
 
   int code = 1;
   if (CWinApp* app = AfxGetApp()) {
+    // Ties the windows to the desktop entry of the same name (its icon, its
+    // place in the task bar).
+    QGuiApplication::setDesktopFileName(QString::fromStdString(app->m_pszExeName));
     if (app->InitInstance()) {
       vmx::win::RunScriptedActions(std::getenv("VMX_TEST_ACTIONS"));
       code = app->Run();
