@@ -3,6 +3,8 @@
 
 #include "app/status/Catalogue.h"
 #include "app/win/ControlPanel.h"
+#include "app/win/SysExApp.h"
+#include "hexview/win/HexDumpDialog.h"
 #include "keyboard/win/KeyboardFrame.h"
 #include "platform/UserServices.h"
 #include "res/ResourceIds.h"
@@ -29,4 +31,8 @@ void CControlPanel::OnKeyboard() {
   }
 }
 
-void CControlPanel::OnHexDump() { SetDlgItemText(IDC_STATUS, ""); }
+void CControlPanel::OnHexDump() {
+  SetDlgItemText(IDC_STATUS, "");
+  CHexDumpDialog viewer(CPoint(m_pApp->GetPosX(), m_pApp->GetPosY()));
+  viewer.DoModal();
+}

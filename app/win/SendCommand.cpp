@@ -6,14 +6,12 @@
 #include "app/status/Catalogue.h"
 #include "framework/win/FileDialog.h"
 #include "framework/win/WinApp.h"
+#include "midi/DumpFileFilter.h"
 #include "platform/UserServices.h"
 #include "platform/midi/MmSystem.h"
 #include "res/ResourceIds.h"
 
 namespace {
-
-constexpr const char* kDumpFilter =
-    "Bulk Dump(*.blk)|*.blk|Bulk Dump(*.syx)|*.syx|Bulk Dump(*.dmp)|*.dmp|All Files(*.*)|*.*||";
 
 // The hourglass for as long as the send runs, however it ends.
 class WaitCursor {
@@ -70,7 +68,7 @@ class LiveSend {
 
 void CControlPanel::OnSend() {
   SetDlgItemText(IDC_STATUS, "");
-  CFileDialog dialog(TRUE, "blk", nullptr, OFN_HIDEREADONLY, kDumpFilter, this);
+  CFileDialog dialog(TRUE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY, vmx::kDumpFileFilter, this);
   if (dialog.DoModal() != IDOK) return;
 
   SetDlgItemText(IDC_STATUS, StatusRecord::RecordText(app_msg::kSending));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +272,23 @@ void CEdit::SetSel(int start, int end) {
     const int last = end < 0 ? static_cast<int>(e->text().size()) : end;
     e->setSelection(start, last - start);
   }
+}
+
+void CEdit::FitTextArea(int columns, int lines) {
+  auto* e = m_hWnd ? qobject_cast<QPlainTextEdit*>(W(m_hWnd)) : nullptr;
+  if (!e) return;
+  const qreal margins = 2 * e->document()->documentMargin();
+  const QRect area = e->contentsRect();
+  auto fits = [&](const QFont& font) {
+    const QFontMetricsF m(font);
+    // One pixel more across for the text cursor at a line's end.
+    return m.horizontalAdvance(QString(columns, QChar('0'))) + 1 + margins <= area.width() &&
+           lines * m.lineSpacing() + margins <= area.height();
+  };
+  QFont font = e->font();
+  if (font.pixelSize() <= 0) font.setPixelSize(QFontInfo(font).pixelSize());
+  while (font.pixelSize() > 6 && !fits(font)) font.setPixelSize(font.pixelSize() - 1);
+  e->setFont(font);
 }
 
 // --- CListBox ---------------------------------------------------------------

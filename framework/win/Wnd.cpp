@@ -81,6 +81,12 @@ QFont MapFont(const std::string& face, int pixelSize, int weight) {
   font.setPixelSize(std::max(1, pixelSize));
   font.setWeight(weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
   font.setStyleHint(it != faces.end() && it->second.contains("Mincho") ? QFont::Serif : QFont::SansSerif);
+  // The Gothic without P is the fixed-pitch one (columns of hex line up in
+  // it); where it is missing, another fixed-pitch face takes its place.
+  if (font.family() == "IPAGothic") {
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+  }
   return font;
 }
 

@@ -149,6 +149,20 @@ TEST_F(PanelWindow, CommandButtonsStartByClearingTheStatusLine) {
   }
 }
 
+TEST_F(PanelWindow, HexDumpOpensTheViewerModallyBesideThePanelsStoredPosition) {
+  int templateId = 0;
+  CRect outer;
+  vmx::win::ScopedModalHook look([&](CDialog& d) {
+    templateId = d.GetTemplateId();
+    d.GetWindowRect(&outer);
+  });
+  vmx::win::Click(*Panel(), IDC_HEXDUMP);
+  EXPECT_EQ(look.Calls(), 1);
+  EXPECT_EQ(templateId, IDD_HEXDUMP);
+  EXPECT_EQ(CPoint(outer.left, outer.top), CPoint(app->GetPosX() + 10, app->GetPosY() + 15));
+  EXPECT_TRUE(ui.events.empty());
+}
+
 // VMX_SCREENSHOT_DIR=<dir> keeps pictures of the panel for a person to look at.
 TEST_F(PanelWindow, Screenshot) {
   const char* out = std::getenv("VMX_SCREENSHOT_DIR");
