@@ -3,6 +3,7 @@
 #include "cli/CliCatalogue.h"
 #include "midi/Midi.h"
 #include "midi/PortSettings.h"
+#include "midi/StoredPort.h"
 #include "platform/Profile.h"
 
 namespace vmx::cli {
@@ -26,9 +27,12 @@ UINT Count(CMidi& midi, bool output) { return output ? midi.GetOutDeviceCount() 
 
 bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& midi, const Io& io, WORD& device) {
   if (!given) {
-    const int stored = GetPrivateProfileInt(port_settings::kSection, output ? port_settings::kOut : port_settings::kIn,
-                                            MIDI_DEVICE_NONE, vmx::SettingsFilePath().c_str());
-    device = static_cast<WORD>(stored);
+    namespace ps = port_settings;
+    const std::string file = vmx::SettingsFilePath();
+    const int stored = GetPrivateProfileInt(ps::kSection, output ? ps::kOut : ps::kIn, MIDI_DEVICE_NONE, file.c_str());
+    const std::string name = GetPrivateProfileString(ps::kSection, output ? ps::kOutName : ps::kInName, "", file.c_str());
+    // A stored name no longer listed gives a number no device has: the open names the fault.
+    device = vmx::midi::StoredPortDevice(static_cast<WORD>(stored), name, vmx::midi::ListedPortNames(midi, output));
     return true;
   }
   if (AllDigits(*given)) {

@@ -1,5 +1,7 @@
 // Where the settings file keeps the chosen MIDI ports: the device numbers of
-// the output and the input, absent (read as MIDI_DEVICE_NONE) until chosen.
+// the output and the input, absent (read as MIDI_DEVICE_NONE) until chosen,
+// and beside each the name of its port (midi/StoredPort.h), which the choice
+// follows when other ports come or go.
 #pragma once
 
 namespace vmx::port_settings {
@@ -7,5 +9,7 @@ namespace vmx::port_settings {
 inline constexpr const char kSection[] = "MIDI device ID";
 inline constexpr const char kOut[] = "Out";
 inline constexpr const char kIn[] = "In";
+inline constexpr const char kOutName[] = "OutName";
+inline constexpr const char kInName[] = "InName";
 
 }  // namespace vmx::port_settings

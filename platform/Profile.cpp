@@ -136,32 +136,73 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
   return ok;
 }
 
-}  // namespace
-
-int GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
+// The value of key in section as the file holds it (blanks around it removed).
+bool FindValue(const char* section, const char* key, const char* file, std::string& value) {
   std::vector<std::string> lines;
-  if (!section || !key || !file || !ReadLines(file, lines)) return def;
+  if (!section || !key || !file || !ReadLines(file, lines)) return false;
   const auto [begin, end] = FindSection(lines, section);
   for (std::size_t i = begin + 1; i < end; ++i) {
     std::string_view k, v;
     if (!KeyValue(lines[i], k, v) || !SameName(k, key)) continue;
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (ec != std::errc() || ptr != v.data() + v.size() || v.empty()) return def;
-    return value;
+    value = v;
+    return true;
   }
-  return def;
+  return false;
+}
+
+bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ostringstream text;
+  for (const auto& line : lines) text << line << '\n';
+  return ReplaceFile(path, text.str());
+}
+
+bool NeedsQuotes(std::string_view v) {
+  const auto edge = [](char c) { return c == ' ' || c == '\t' || c == '"'; };
+  return !v.empty() && (edge(v.front()) || edge(v.back()));
+}
+
+}  // namespace
+
+int GetPrivateProfileInt(const char* section, const char* key, int def, const char* file) {
+  std::string text;
+  if (!FindValue(section, key, file, text)) return def;
+  std::string_view v = text;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+  if (ec != std::errc() || ptr != v.data() + v.size() || v.empty()) return def;
+  return value;
+}
+
+std::string GetPrivateProfileString(const char* section, const char* key, const char* def, const char* file) {
+  std::string value;
+  if (!FindValue(section, key, file, value)) return def ? def : "";
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return value;
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
-  if (!section || !key || !value || !file) return FALSE;
+  if (!section || !key || !file) return FALSE;
+  const auto breaks = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (breaks(section) || breaks(key) || (value && breaks(value))) {
+    errno = EINVAL;
+    return FALSE;
+  }
   const std::string path = WriteTarget(file);
   std::vector<std::string> lines;
   ReadLines(path, lines);  // a missing file starts empty
-  const std::string entry = std::string(key) + "=" + value;
-
   auto [begin, end] = FindSection(lines, section);
+  if (!value) {
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      std::string_view k, v;
+      if (!KeyValue(lines[i], k, v) || !SameName(k, key)) continue;
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+      return WriteLines(path, lines) ? TRUE : FALSE;
+    }
+    return TRUE;  // nothing to remove: the file stays as it is
+  }
+  const std::string entry = std::string(key) + "=" + (NeedsQuotes(value) ? "\"" + std::string(value) + "\"" : value);
+
   if (begin == end) {
     if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
     lines.push_back("[" + std::string(section) + "]");
@@ -181,7 +222,5 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
     }
   }
-  std::ostringstream text;
-  for (const auto& line : lines) text << line << '\n';
-  return ReplaceFile(path, text.str()) ? TRUE : FALSE;
+  return WriteLines(path, lines) ? TRUE : FALSE;
 }

@@ -19,8 +19,16 @@ std::string SettingsFilePath();
 // Section and key names match without regard to ASCII case.
 int GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
 
+// The text of key in section with the blanks around it removed, and then one
+// pair of double quotes around it, so that a value written with blanks at its
+// ends reads back as it was; def when the file, the section or the key is missing.
+std::string GetPrivateProfileString(const char* section, const char* key, const char* def, const char* file);
+
 // Sets key in section to value, creating the file, its folder, the section and
-// the key as needed and keeping every other line. The file is replaced whole
-// (written beside it, then renamed), so a failed write leaves the old one.
-// FALSE when it could not be written.
+// the key as needed and keeping every other line; a null value removes the key.
+// A value with blanks or a double quote at either end is written in double
+// quotes. The file is replaced whole (written beside it, then renamed), so a
+// failed write leaves the old one. FALSE when it could not be written, and
+// (errno EINVAL) for a key or value holding a line break, which would add
+// lines of its own to the file.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);

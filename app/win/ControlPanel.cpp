@@ -1,6 +1,7 @@
 #include "app/win/ControlPanel.h"
 
 #include "app/StatusFrame.h"
+#include "app/win/PanelTips.h"
 #include "app/win/SysExApp.h"
 #include "framework/win/Gdi.h"
 #include "res/ResourceIds.h"
@@ -39,10 +40,7 @@ CControlPanel::CControlPanel(CSysExApp* app) : CDialog(IDD_CONTROLPANEL), m_pApp
   m_btnStop.EnableWindow(FALSE);
   MakeTempFileName();
   m_bReceiving = false;
-  if (m_pApp->GetOutDeviceId() != MIDI_DEVICE_NONE && !m_midi.OpenOut(static_cast<WORD>(m_pApp->GetOutDeviceId())))
-    m_midi.m_status.Report();
-  if (m_pApp->GetInDeviceId() != MIDI_DEVICE_NONE && !m_midi.OpenIn(static_cast<WORD>(m_pApp->GetInDeviceId())))
-    m_midi.m_status.Report();
+  OpenStoredPorts();
 }
 
 BOOL CControlPanel::OnInitDialog() {
@@ -64,20 +62,24 @@ BOOL CControlPanel::OnInitDialog() {
     CBitmapButton& button;
     int id;
     const char *normal, *pressed, *disabled;
+    const PanelTip& tip;
   };
   const Picture pictures[] = {
-      {m_btnSend, IDC_SEND, "SEND", "SENDON", "SENDHIB"},
-      {m_btnRcv, IDC_RCV, "RCV", "RCVON", "RCVHIB"},
-      {m_btnStop, IDC_STOP, "STOP", "STOPON", "STOPHIB"},
-      {m_btnPort, IDC_PORT, "PORT", "PORTON", "PORTHIB"},
-      {m_btnKeyboard, IDC_KEYBOARD, "KEYBOARD", "KEYBOARDON", "KEYBOARDHIB"},
-      {m_btnHelp, IDC_HELP, "HELP", "HELPON", nullptr},
-      {m_btnExit, IDCANCEL, "EXIT", "EXITON", nullptr},
-      {m_btnHexDump, IDC_HEXDUMP, "HEXDUMP", "HEXDUMPON", "HEXDUMPHIB"},
+      {m_btnSend, IDC_SEND, "SEND", "SENDON", "SENDHIB", panel_tip::kSend},
+      {m_btnRcv, IDC_RCV, "RCV", "RCVON", "RCVHIB", panel_tip::kRcv},
+      {m_btnStop, IDC_STOP, "STOP", "STOPON", "STOPHIB", panel_tip::kStop},
+      {m_btnPort, IDC_PORT, "PORT", "PORTON", "PORTHIB", panel_tip::kPort},
+      {m_btnKeyboard, IDC_KEYBOARD, "KEYBOARD", "KEYBOARDON", "KEYBOARDHIB", panel_tip::kKeyboard},
+      {m_btnHelp, IDC_HELP, "HELP", "HELPON", nullptr, panel_tip::kHelp},
+      {m_btnExit, IDCANCEL, "EXIT", "EXITON", nullptr, panel_tip::kExit},
+      {m_btnHexDump, IDC_HEXDUMP, "HEXDUMP", "HEXDUMPON", "HEXDUMPHIB", panel_tip::kHexDump},
   };
   for (const Picture& p : pictures) p.button.SubclassDlgItem(p.id, this);
   for (const Picture& p : pictures) p.button.LoadBitmaps(p.normal, p.pressed, nullptr, p.disabled);
   for (const Picture& p : pictures) p.button.SizeToContent();
+  m_toolTip.Create(this);
+  for (const Picture& p : pictures) m_toolTip.AddTool(&p.button, p.tip.textJp);
+  ShowPortsInTip();
   return TRUE;
 }
 

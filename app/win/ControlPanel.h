@@ -45,6 +45,10 @@ class CControlPanel : public CDialog {
   bool m_bFirstMove = true;
   CBitmapButton m_btnSend, m_btnRcv, m_btnStop, m_btnPort, m_btnKeyboard, m_btnHelp, m_btnExit, m_btnHexDump;
   CPoint m_ptClient;
+  CToolTipCtrl m_toolTip;  // each picture button names its command; PORT also the ports in use
+
+  // Names the open ports in the PORT button's tip (OtherCommands.cpp).
+  void ShowPortsInTip();
 
  protected:
   bool OnWndMsg(vmx::Msg& m) override;
@@ -52,4 +56,7 @@ class CControlPanel : public CDialog {
  private:
   // The temporary receive file's name, made once (ReceiveCommands.cpp).
   void MakeTempFileName();
+  // Opens the ports of the settings, each where its stored name is listed now
+  // (OtherCommands.cpp).
+  void OpenStoredPorts();
 };

@@ -3,13 +3,59 @@
 
 #include "app/status/Catalogue.h"
 #include "app/win/ControlPanel.h"
+#include "app/win/PanelTips.h"
 #include "app/win/SysExApp.h"
 #include "hexview/win/HexDumpDialog.h"
 #include "keyboard/win/KeyboardFrame.h"
+#include "midi/StoredPort.h"
+#include "midi/win/PortDialog.h"
 #include "platform/UserServices.h"
 #include "res/ResourceIds.h"
 
-void CControlPanel::OnPort() { SetDlgItemText(IDC_STATUS, ""); }
+namespace {
+
+// The name of a device by its number, "" when it cannot be read.
+std::string PortName(CMidi& midi, bool output, WORD device) {
+  const char* name = output ? midi.GetOutDeviceName(device) : midi.GetInDeviceName(device);
+  return name ? name : "";
+}
+
+}  // namespace
+
+void CControlPanel::OpenStoredPorts() {
+  using vmx::midi::ListedPortNames;
+  using vmx::midi::StoredPortDevice;
+  const WORD out = StoredPortDevice(static_cast<WORD>(m_pApp->GetOutDeviceId()), m_pApp->GetOutPortName(),
+                                    ListedPortNames(m_midi, true));
+  if (out != MIDI_DEVICE_NONE && !m_midi.OpenOut(out)) m_midi.m_status.Report();
+  const WORD in = StoredPortDevice(static_cast<WORD>(m_pApp->GetInDeviceId()), m_pApp->GetInPortName(),
+                                   ListedPortNames(m_midi, false));
+  if (in != MIDI_DEVICE_NONE && !m_midi.OpenIn(in)) m_midi.m_status.Report();
+  ShowPortsInTip();
+}
+
+void CControlPanel::ShowPortsInTip() {
+  const auto name = [this](bool output) {
+    const bool open = output ? m_midi.GetOutHandle() != 0 : m_midi.GetInHandle() != 0;
+    const std::string n = open ? PortName(m_midi, output, output ? m_midi.GetOutDevice() : m_midi.GetInDevice()) : "";
+    return n.empty() ? std::string(panel_tip::kNoPort.textJp) : n;
+  };
+  m_toolTip.UpdateTipText(std::string(panel_tip::kPort.textJp) + "\nIN: " + name(false) + "  OUT: " + name(true),
+                          &m_btnPort);
+}
+
+void CControlPanel::OnPort() {
+  SetDlgItemText(IDC_STATUS, "");
+  CPortDialog dialog(nullptr);
+  dialog.SetMidi(&m_midi);
+  const int result = dialog.DoModal();
+  ShowPortsInTip();  // a failed reopen may have closed a port even when cancelled
+  if (result != IDOK) return;
+  const WORD out = m_midi.GetOutDevice(), in = m_midi.GetInDevice();
+  if (in == MIDI_DEVICE_NONE || out == MIDI_DEVICE_NONE) return;
+  m_pApp->SetDeviceIds(out, in);
+  m_pApp->SetPortNames(PortName(m_midi, true, out), PortName(m_midi, false, in));
+}
 
 void CControlPanel::OnKeyboard() {
   SetDlgItemText(IDC_STATUS, "");

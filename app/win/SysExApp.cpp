@@ -38,6 +38,8 @@ BOOL CSysExApp::InitInstance() {
   m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);
   m_nOutDeviceId = ReadSetting(port_settings::kSection, port_settings::kOut, MIDI_DEVICE_NONE);
   m_nInDeviceId = ReadSetting(port_settings::kSection, port_settings::kIn, MIDI_DEVICE_NONE);
+  m_strOutName = GetProfileString(port_settings::kSection, port_settings::kOutName);
+  m_strInName = GetProfileString(port_settings::kSection, port_settings::kInName);
 
   if (m_nOutDeviceId == MIDI_DEVICE_NONE || m_nInDeviceId == MIDI_DEVICE_NONE)
     StatusRecord::ShowRecord(app_msg::kPortNotSet);
@@ -58,15 +60,23 @@ BOOL CSysExApp::InitInstance() {
 int CSysExApp::ExitInstance() {
   bool ok = true;
   int cause = 0;
-  const auto write = [&](const char* section, const char* key, int value) {
-    if (WriteProfileInt(section, key, value)) return;
+  const auto check = [&](BOOL written) {
+    if (written) return;
     if (ok) cause = errno;
     ok = false;
   };
-  write(kWindow, "PosX", m_nPosX);
-  write(kWindow, "PosY", m_nPosY);
-  if (m_nOutDeviceId != MIDI_DEVICE_NONE) write(port_settings::kSection, port_settings::kOut, m_nOutDeviceId);
-  if (m_nInDeviceId != MIDI_DEVICE_NONE) write(port_settings::kSection, port_settings::kIn, m_nInDeviceId);
+  // A name goes with its number; without one (a port whose name could not be
+  // read, or one no line of the file can hold) the number alone counts.
+  const auto name = [](const std::string& n) {
+    return n.empty() || n.find_first_of("\r\n") != std::string::npos ? nullptr : n.c_str();
+  };
+  using namespace port_settings;
+  check(WriteProfileInt(kWindow, "PosX", m_nPosX));
+  check(WriteProfileInt(kWindow, "PosY", m_nPosY));
+  if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(WriteProfileInt(kSection, kOut, m_nOutDeviceId));
+  if (m_nInDeviceId != MIDI_DEVICE_NONE) check(WriteProfileInt(kSection, kIn, m_nInDeviceId));
+  if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(WriteProfileString(kSection, kOutName, name(m_strOutName)));
+  if (m_nInDeviceId != MIDI_DEVICE_NONE) check(WriteProfileString(kSection, kInName, name(m_strInName)));
   if (!ok) {
     std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n", GetProfilePath().c_str(),
                  std::strerror(cause));
@@ -80,6 +90,11 @@ int CSysExApp::ExitInstance() {
 void CSysExApp::SetDeviceIds(int outDevice, int inDevice) {
   m_nOutDeviceId = static_cast<short>(outDevice);
   m_nInDeviceId = static_cast<short>(inDevice);
+}
+
+void CSysExApp::SetPortNames(const std::string& outName, const std::string& inName) {
+  m_strOutName = outName;
+  m_strInName = inName;
 }
 
 void CSysExApp::SetPosition(int x, int y) {

@@ -16,6 +16,11 @@ class CSysExApp : public CWinApp {
   void SetDeviceIds(int outDevice, int inDevice);
   int GetOutDeviceId() const { return m_nOutDeviceId; }
   int GetInDeviceId() const { return m_nInDeviceId; }
+  // The chosen ports' names, kept beside their numbers so that the choice
+  // follows its port when others come or go; "" when none is known.
+  void SetPortNames(const std::string& outName, const std::string& inName);
+  const std::string& GetOutPortName() const { return m_strOutName; }
+  const std::string& GetInPortName() const { return m_strInName; }
   void SetPosition(int x, int y);
   int GetPosX() const { return m_nPosX; }
   int GetPosY() const { return m_nPosY; }
@@ -26,6 +31,8 @@ class CSysExApp : public CWinApp {
   short m_nPosX;
   short m_nPosY;
   std::string m_szStartDir;
+  std::string m_strOutName;
+  std::string m_strInName;
 
  private:
   // A stored number that does not fit its 16-bit field counts as junk.

@@ -1,6 +1,7 @@
 #include "framework/win/Controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <memory>
 
 #include "framework/win/Bridge.h"
@@ -227,6 +229,13 @@ namespace {
 QListWidget* List(HWND h) { return h ? qobject_cast<QListWidget*>(W(h)) : nullptr; }
 QComboBox* Combo(HWND h) { return h ? qobject_cast<QComboBox*>(W(h)) : nullptr; }
 ScrollBarWidget* Bar(HWND h) { return h ? dynamic_cast<ScrollBarWidget*>(W(h)) : nullptr; }
+
+// Lets the open list grow past the box to its longest entry and a scroll bar.
+void FitOpenList(QComboBox* c) {
+  QAbstractItemView* v = c->view();
+  const int entries = c->count() ? v->sizeHintForColumn(0) : 0;
+  v->setMinimumWidth(entries ? entries + v->verticalScrollBar()->sizeHint().width() + 2 * v->frameWidth() : 0);
+}
 }  // namespace
 
 // --- CBitmapButton ----------------------------------------------------------
@@ -374,6 +383,7 @@ int CComboBox::InsertString(int index, const std::string& text) {
   const bool wasEmpty = c->count() == 0;
   c->insertItem(index, QString::fromStdString(text));
   if (wasEmpty) c->setCurrentIndex(-1);  // a list gains no selection by being filled
+  FitOpenList(c);
   return index;
 }
 
@@ -382,6 +392,7 @@ int CComboBox::DeleteString(int index) {
   if (!c || index < 0 || index >= c->count()) return CB_ERR;
   const QSignalBlocker quiet(c);
   c->removeItem(index);
+  FitOpenList(c);
   return c->count();
 }
 
@@ -389,6 +400,7 @@ void CComboBox::ResetContent() {
   if (QComboBox* c = Combo(m_hWnd)) {
     const QSignalBlocker quiet(c);
     c->clear();
+    FitOpenList(c);
   }
 }
 
@@ -419,6 +431,30 @@ int CComboBox::GetLBText(int index, std::string& text) const {
   if (!c || index < 0 || index >= c->count()) return CB_ERR;
   text = c->itemText(index).toStdString();
   return static_cast<int>(text.size());
+}
+
+int CComboBox::GetDroppedWidth() const {
+  QComboBox* c = Combo(m_hWnd);
+  return c ? std::max(c->width(), c->view()->minimumWidth()) : CB_ERR;
+}
+
+// --- CToolTipCtrl -----------------------------------------------------------
+
+BOOL CToolTipCtrl::Create(CWnd* parent) {
+  m_pParent = parent;
+  return parent && parent->m_hWnd ? TRUE : FALSE;
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* tool, const std::string& text) {
+  if (!m_pParent || !tool || !tool->m_hWnd) return FALSE;
+  W(tool->m_hWnd)->setToolTip(QString::fromStdString(text));
+  return TRUE;
+}
+
+void CToolTipCtrl::UpdateTipText(const std::string& text, CWnd* tool) { AddTool(tool, text); }
+
+void CToolTipCtrl::GetText(std::string& text, const CWnd* tool) const {
+  text = tool && tool->m_hWnd ? W(tool->m_hWnd)->toolTip().toStdString() : std::string();
 }
 
 // --- CScrollBar -------------------------------------------------------------

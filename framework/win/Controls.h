@@ -65,6 +65,8 @@ class CListBox : public CWnd {
   int GetText(int index, std::string& text) const;  // length, or LB_ERR
 };
 
+// The open list of a drop-down is at least as wide as its longest entry, so a
+// long name shows whole there even when the box cuts it.
 class CComboBox : public CWnd {
  public:
   int AddString(const std::string& text);
@@ -75,6 +77,21 @@ class CComboBox : public CWnd {
   int GetCurSel() const;       // CB_ERR: none
   int SetCurSel(int index);    // -1 clears the selection; sends no notification
   int GetLBText(int index, std::string& text) const;
+  // Width of the open list in pixels; CB_ERR without a control.
+  int GetDroppedWidth() const;
+};
+
+// Tips shown when the mouse rests on a window: one text per tool window,
+// kept with that window.
+class CToolTipCtrl {
+ public:
+  BOOL Create(CWnd* parent);
+  BOOL AddTool(CWnd* tool, const std::string& text);
+  void UpdateTipText(const std::string& text, CWnd* tool);
+  void GetText(std::string& text, const CWnd* tool) const;
+
+ private:
+  CWnd* m_pParent = nullptr;
 };
 
 // The position is the program's: a scroll bar moves only when told to, and

@@ -81,6 +81,14 @@ BOOL CWinApp::WriteProfileInt(const char* section, const char* key, int value) c
   return WritePrivateProfileString(section, key, std::to_string(value).c_str(), GetProfilePath().c_str());
 }
 
+std::string CWinApp::GetProfileString(const char* section, const char* key, const char* def) const {
+  return GetPrivateProfileString(section, key, def, GetProfilePath().c_str());
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* key, const char* value) const {
+  return WritePrivateProfileString(section, key, value, GetProfilePath().c_str());
+}
+
 BOOL CWinApp::WinHelp(DWORD, UINT command) {
   if (command != HELP_INDEX && command != HELP_CONTEXT) return FALSE;
   std::error_code ec;

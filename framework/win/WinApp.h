@@ -28,6 +28,9 @@ class CWinApp {
   // The settings file (platform/Profile.h).
   int GetProfileInt(const char* section, const char* key, int def) const;
   BOOL WriteProfileInt(const char* section, const char* key, int value) const;
+  std::string GetProfileString(const char* section, const char* key, const char* def = "") const;
+  // A null value removes the key.
+  BOOL WriteProfileString(const char* section, const char* key, const char* value) const;
   std::string GetProfilePath() const;
 
   // HELP_INDEX (and HELP_CONTEXT) open the help page with the desktop's
