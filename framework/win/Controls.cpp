@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
@@ -231,10 +232,15 @@ QComboBox* Combo(HWND h) { return h ? qobject_cast<QComboBox*>(W(h)) : nullptr; 
 ScrollBarWidget* Bar(HWND h) { return h ? dynamic_cast<ScrollBarWidget*>(W(h)) : nullptr; }
 
 // Lets the open list grow past the box to its longest entry and a scroll bar.
+// Measured from the texts: the style's item hint does not look at them.
 void FitOpenList(QComboBox* c) {
   QAbstractItemView* v = c->view();
-  const int entries = c->count() ? v->sizeHintForColumn(0) : 0;
-  v->setMinimumWidth(entries ? entries + v->verticalScrollBar()->sizeHint().width() + 2 * v->frameWidth() : 0);
+  const QFontMetrics metrics(v->font());
+  int widest = 0;
+  for (int i = 0; i < c->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(c->itemText(i)));
+  // The entries' margins (a check column and padding on either side).
+  const int margins = 4 * metrics.height();
+  v->setMinimumWidth(widest ? widest + margins + v->verticalScrollBar()->sizeHint().width() : 0);
 }
 }  // namespace
 

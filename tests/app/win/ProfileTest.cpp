@@ -134,3 +134,23 @@ TEST_F(Profile, WriteThatCannotBeDoneFailsWithItsCause) {
 }
 
 }  // namespace
+
+TEST_F(Profile, TextsReadBackAsWrittenBlanksAtTheirEndsIncluded) {
+  const char* values[] = {"Velmorax Virtual Synth", " leading blank", "trailing blank ", "\"quoted\"", "a=b;c"};
+  for (const char* v : values) {
+    ASSERT_TRUE(WritePrivateProfileString("MIDI device ID", "OutName", v, file.c_str())) << v;
+    EXPECT_EQ(GetPrivateProfileString("MIDI device ID", "OutName", "", file.c_str()), v);
+  }
+  EXPECT_EQ(GetPrivateProfileString("MIDI device ID", "InName", "none", file.c_str()), "none");
+}
+
+TEST_F(Profile, ANullValueRemovesTheKeyAndALineBreakIsRefused) {
+  Write("[MIDI device ID]\nOut=1\nOutName=A\n");
+  ASSERT_TRUE(WritePrivateProfileString("MIDI device ID", "OutName", nullptr, file.c_str()));
+  EXPECT_EQ(Read(file), "[MIDI device ID]\nOut=1\n");
+  ASSERT_TRUE(WritePrivateProfileString("MIDI device ID", "OutName", nullptr, file.c_str()));  // nothing to remove
+  errno = 0;
+  EXPECT_FALSE(WritePrivateProfileString("MIDI device ID", "OutName", "x\n[Window]\nPosX=-9999", file.c_str()));
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(Read(file), "[MIDI device ID]\nOut=1\n");
+}
