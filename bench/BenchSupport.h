@@ -23,5 +23,6 @@ std::string TempFile(const std::string& name, const Bytes& bytes);
 double WallSeconds();     // steady clock
 double ProcessCpuSeconds();  // all threads of the process
 long PeakRssKiB();
+long CurrentRssKiB();
 
 }  // namespace bench

@@ -2,7 +2,9 @@
 // messages and then 4 MiB as one long message as fast as it can, while the
 // receiving loop polls every 150 ms, taking every completed block per tick
 // (as the panel's timer will). Reports bytes lost, bytes recorded a second
-// and the process's peak memory.
+// and the process's peak memory. Then 64 MiB of 6-byte messages arrive while
+// nothing polls, so the driver stages them: the memory that takes, against
+// the bytes staged (target: below twice as much).
 #include <sys/stat.h>
 
 #include <atomic>
@@ -77,5 +79,29 @@ int main() {
   std::printf("  recorded %.2f MB/s (%.0f bytes/s)\n", static_cast<double>(st.st_size) / seconds / 1e6,
               static_cast<double>(st.st_size) / seconds);
   std::printf("  peak memory %ld KiB (%ld KiB before the transfer)\n", bench::PeakRssKiB(), rssBefore);
-  return sendOk && writeOk && static_cast<std::size_t>(st.st_size) == total ? 0 : 1;
+  const bool fastOk = sendOk && writeOk && static_cast<std::size_t>(st.st_size) == total;
+
+  // Staging: nothing polls while the whole dump arrives.
+  const std::size_t kStaged = 64u << 20;
+  std::string stagePath;
+  {
+    bench::Bytes many = bench::Messages(kStaged / 6, 6);
+    stagePath = bench::TempFile("staged.syx", many);
+  }
+  if (!receiver.StartReceiveToFile(recvPath)) return 2;
+  const long rssIdle = bench::CurrentRssKiB();
+  const bool stageSent = sender.SendFile(stagePath);
+  const long rssStaged = bench::CurrentRssKiB();
+  for (;;) {
+    DWORD n = 0;
+    receiver.PollReceiveToFile(&n);
+    if (n == 0) break;
+  }
+  const bool stageWhole = receiver.StopReceiveToFile() && receiver.GetReceiveReport().Whole();
+  ::stat(recvPath.c_str(), &st);
+  const double ratio = static_cast<double>(rssStaged - rssIdle) * 1024.0 / static_cast<double>(kStaged / 6 * 6);
+  std::printf("staged %zu bytes of 6-byte messages%s: memory grew by %ld KiB, %.2f times the bytes (target below 2)\n",
+              kStaged / 6 * 6, stageSent ? "" : " -- the send FAILED", rssStaged - rssIdle, ratio);
+  std::printf("  then recorded %lld bytes%s\n", static_cast<long long>(st.st_size), stageWhole ? "" : " -- NOT whole");
+  return fastOk && stageSent && stageWhole && ratio < 2.0 ? 0 : 1;
 }
