@@ -390,12 +390,17 @@ class JackInput final : public InputAssembler, public RtPort {
       if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0) continue;
       if (ev.size == 1 && ev.buffer[0] >= 0xF8) continue;  // a lone real-time byte is no part of a dump
       if (jack_ringbuffer_write_space(ring_) >= ev.size) {
+        PublishHole();
         jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(ev.buffer), ev.size);
+        ringWritten_ += ev.size;
       } else {
-        lost_.fetch_add(ev.size, std::memory_order_relaxed);
+        // The hole is remembered where it is in the stream, so the message
+        // it cuts ends there and not where the reader happens to be.
+        holeBytes_ += ev.size;
       }
       any = true;
     }
+    PublishHole();
     if (any) arrived_.Post();
   }
 
@@ -416,15 +421,40 @@ class JackInput final : public InputAssembler, public RtPort {
     }
   }
 
+  // Process callback: a hole that has its place in the stream now goes to the reader.
+  void PublishHole() noexcept {
+    if (holeBytes_ == 0) return;
+    const std::size_t head = holeHead_.load(std::memory_order_relaxed);
+    if (head - holeTail_.load(std::memory_order_acquire) < holes_.size()) {
+      holes_[head % holes_.size()] = {ringWritten_, holeBytes_};
+      holeHead_.store(head + 1, std::memory_order_release);
+    } else {
+      lost_.fetch_add(holeBytes_, std::memory_order_relaxed);  // too many to place: counted all the same
+    }
+    holeBytes_ = 0;
+  }
+
   void Drain() {
     for (;;) {
+      // Bytes up to the next hole, then the hole.
+      const std::size_t tail = holeTail_.load(std::memory_order_relaxed);
+      const bool hole = tail != holeHead_.load(std::memory_order_acquire);
+      const Hole next = hole ? holes_[tail % holes_.size()] : Hole{};
       jack_ringbuffer_data_t vec[2];
       jack_ringbuffer_get_read_vector(ring_, vec);
-      const std::size_t total = vec[0].len + vec[1].len;
-      if (total == 0) break;
-      Receive({reinterpret_cast<const BYTE*>(vec[0].buf), vec[0].len});
-      if (vec[1].len) Receive({reinterpret_cast<const BYTE*>(vec[1].buf), vec[1].len});
+      std::size_t total = vec[0].len + vec[1].len;
+      if (hole) total = std::min<std::uint64_t>(total, next.at - ringRead_);
+      const std::size_t first = std::min(total, vec[0].len);
+      if (first) Receive({reinterpret_cast<const BYTE*>(vec[0].buf), first});
+      if (total > first) Receive({reinterpret_cast<const BYTE*>(vec[1].buf), total - first});
       jack_ringbuffer_read_advance(ring_, total);
+      ringRead_ += total;
+      if (hole && ringRead_ == next.at) {
+        CountLost(next.bytes);
+        holeTail_.store(tail + 1, std::memory_order_release);
+        continue;
+      }
+      if (total == 0) break;
     }
     if (const std::uint64_t lost = lost_.exchange(0, std::memory_order_relaxed)) CountLost(lost);
   }
@@ -434,7 +464,17 @@ class JackInput final : public InputAssembler, public RtPort {
   const std::string peer_;
   jack_ringbuffer_t* ring_;
   int slot_ = -1;
-  std::atomic<std::uint64_t> lost_{0};  // bytes of events the full ring could not take
+  // Events the full ring could not take: where each run of them was in the
+  // stream (bytes written to the ring before it) and how many bytes it held.
+  struct Hole {
+    std::uint64_t at = 0;
+    std::uint64_t bytes = 0;
+  };
+  std::array<Hole, 64> holes_{};
+  std::atomic<std::size_t> holeHead_{0}, holeTail_{0};
+  std::atomic<std::uint64_t> lost_{0};  // holes that found no place
+  std::uint64_t ringWritten_ = 0, holeBytes_ = 0;  // process callback only
+  std::uint64_t ringRead_ = 0;                     // reader only
   Signal arrived_;
   std::jthread reader_;  // last: stopped in the destructor before the rest goes
 };

@@ -162,6 +162,28 @@ TEST(InputAssembler, StagingBoundCountsWhatDoesNotFitAndDropsTheRestOfThatMessag
   EXPECT_EQ(in.LostBytes(), 7u);
 }
 
+// A hole the system made (a full ring, an overrun) ends the message under way
+// where it is: its head is handed back alone, its tail is dropped and counted,
+// and the next message is whole.
+TEST(InputAssembler, AHoleInTheStreamEndsTheMessageUnderWay) {
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "known number of bytes" : "overrun");
+    Headers h(4, 64);
+    InputAssembler in;
+    h.AddAll(in);
+    in.Start();
+    const Bytes cut = Message(40, 1), next = Message(10, 2);
+    in.Receive(Bytes(cut.begin(), cut.begin() + 12));
+    if (known) in.CountLost(9);
+    else in.CountOverrun();
+    in.Receive(Bytes(cut.begin() + 21, cut.end()));
+    in.Receive(next);
+    EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{Bytes(cut.begin(), cut.begin() + 12), next}));
+    EXPECT_EQ(in.LostBytes(), (known ? 9u : 0u) + (cut.size() - 21));
+    EXPECT_EQ(in.Overruns(), known ? 0u : 1u);
+  }
+}
+
 TEST(InputAssembler, ResetHandsBackEveryHeaderAndStopOnlyThePartlyFilledOne) {
   {
     Headers h(3, 16);
@@ -218,6 +240,27 @@ TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
   }
   backend.join();
   EXPECT_EQ(got, sent);
+  EXPECT_EQ(in.LostBytes(), 0u);
+}
+
+// Staged bytes outlive the port: blocks added after it went are filled from
+// them, the message cut short last, and only then is a block refused.
+TEST(InputAssembler, APortGoneStillHandsOverWhatWasStaged) {
+  Headers h(4, 16);
+  InputAssembler in;
+  h.Add(in, 0);
+  in.Start();
+  const Bytes a = Message(16, 1), b = Message(8, 2), cut{0xF0, 0x01, 0x02};
+  in.Receive(a);  // fills the one header
+  in.Receive(b);
+  in.Receive(cut);
+  in.Disconnect();
+  EXPECT_EQ(in.StagedBytes(), b.size() + cut.size());
+  h.Add(in, 1);
+  h.Add(in, 2);
+  EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{a, b, cut}));
+  h[3].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
+  EXPECT_EQ(in.AddBuffer(&h[3]), MIDIERR_DISCONNECTED);
   EXPECT_EQ(in.LostBytes(), 0u);
 }
 
