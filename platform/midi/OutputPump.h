@@ -39,6 +39,8 @@ class OutputSink {
   // Called from the closing thread before the pump's thread is joined: a Write
   // blocked on back-pressure must return soon after (with any result).
   virtual void Cancel() {}
+  // As OutputConnection::Xruns; any thread.
+  virtual std::uint64_t Xruns() const { return 0; }
 };
 
 struct PumpConfig {
@@ -61,6 +63,7 @@ class OutputPump final : public OutputConnection {
   MMRESULT Prepare(MIDIHDR* header) override;
   MMRESULT SendLong(MIDIHDR* header) override;
   MMRESULT SendShort(DWORD message) override;
+  std::uint64_t Xruns() const override { return sink_->Xruns(); }
   // Queues bytes the pump owns (an instrument's answer); they go out as SysEx
   // pieces and nothing is completed.
   MMRESULT SendBytes(std::vector<BYTE> bytes);

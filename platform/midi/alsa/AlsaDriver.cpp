@@ -37,6 +37,7 @@ struct Watch {
   bool output = true;
   InputAssembler* input = nullptr;
   std::atomic<bool> gone{false};
+  std::atomic<bool> cancelled{false};  // the output is closing: a send waiting for room gives up
 };
 
 MMRESULT OpenError(int err) {
@@ -123,6 +124,7 @@ class AlsaCore {
     const auto start = Steady::now();
     for (;;) {
       if (w.gone.load(std::memory_order_acquire)) return MIDIERR_DISCONNECTED;
+      if (w.cancelled.load(std::memory_order_acquire)) return MIDIERR_NOTREADY;
       int r;
       {
         std::lock_guard lock(seqMutex_);
@@ -226,6 +228,8 @@ class AlsaOutput final : public OutputSink {
   }
 
   std::size_t MaxPiece() const override { return kAlsaSysExEventBytes; }
+  // A send waiting for the receiver's room ends within one retry wait.
+  void Cancel() override { watch_.cancelled.store(true, std::memory_order_release); }
 
   MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
     if (kind == Kind::Channel) {

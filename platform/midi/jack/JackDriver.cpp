@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <jack/statistics.h>
 #include <semaphore.h>
 
 #include <algorithm>
@@ -37,6 +38,11 @@ constexpr std::size_t kInputRingBytes = 1 << 20;     // a second of a fast softw
 constexpr std::size_t kWholeMessageBytes = 4096;     // "comfortably" inside a period's buffer
 constexpr std::size_t kPieceBytes = 256;             // as the kernel's MIDI driver splits
 constexpr auto kCheckEvery = 20ms;                   // how often a transfer asks if its peer is still there
+constexpr auto kNoCycleLimit = 1s;                   // a server that runs no cycle this long has stalled or gone
+// A connection just made shows in the client's view of the graph only after
+// the server's next cycles; until it has been seen, or this long, its absence
+// means nothing.
+constexpr auto kConnectGrace = 1s;
 constexpr auto kStallLimit = 5s;                     // a port that takes nothing this long has stopped
 constexpr auto kMinHold = 30ms;                      // an unfinished message waits at most this after the last byte
 
@@ -114,7 +120,9 @@ class JackCore {
 
   bool Start() {
     if (jack_set_process_callback(client_, &JackCore::ProcessThunk, this) != 0) return false;
+    jack_set_xrun_callback(client_, &JackCore::XrunThunk, this);
     jack_on_shutdown(client_, &JackCore::ShutdownThunk, this);
+    lastCycle_.store(Now(), std::memory_order_release);
     if (jack_activate(client_) != 0) return false;
     Track(client_);
     return true;
@@ -122,6 +130,14 @@ class JackCore {
 
   jack_client_t* Client() const { return client_; }
   bool ServerGone() const { return gone_.load(std::memory_order_acquire); }
+  // No process cycle for kNoCycleLimit: a synchronous server waiting out a
+  // client killed mid-cycle, or a server that is hung. A transfer treats its
+  // port as gone rather than take the silence for the end of a dump.
+  bool Stalled() const { return Now() - lastCycle_.load(std::memory_order_acquire) > kNoCycleLimit.count() * 1'000'000'000ll; }
+  // The server's xrun notifications so far: it may have dropped events of a
+  // late client (an asynchronous server does, without telling it).
+  std::uint64_t Xruns() const { return xruns_.load(std::memory_order_acquire); }
+  bool PortExists(const std::string& name) const { return jack_port_by_name(client_, name.c_str()) != nullptr; }
   std::uint32_t SampleRate() const { return jack_get_sample_rate(client_); }
   // One period, the natural wait for the process callback to have run.
   std::chrono::nanoseconds Period() const {
@@ -210,11 +226,27 @@ class JackCore {
   }
 
  private:
+  static std::int64_t Now() noexcept {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+  }
   static int ProcessThunk(jack_nframes_t frames, void* self) {
     auto* core = static_cast<JackCore*>(self);
     for (auto& slot : core->slots_)
       if (RtPort* p = slot.load(std::memory_order_acquire)) p->Process(frames);
     core->cycles_.fetch_add(1, std::memory_order_release);
+    core->lastCycle_.store(Now(), std::memory_order_release);
+    return 0;
+  }
+  // Two kinds of xrun reach every client. A late cycle of the driver (its
+  // timer woke late) comes with a new delay figure, and every client still
+  // runs that cycle: nothing is lost. A client that did not finish its cycle
+  // leaves the figure alone, and on an asynchronous server that cycle's
+  // events are gone: only those are counted.
+  static int XrunThunk(void* self) {
+    auto* core = static_cast<JackCore*>(self);
+    const float delayed = jack_get_xrun_delayed_usecs(core->client_);
+    if (delayed == core->lastDelay_) core->xruns_.fetch_add(1, std::memory_order_acq_rel);
+    core->lastDelay_ = delayed;
     return 0;
   }
   static void ShutdownThunk(void* self) { static_cast<JackCore*>(self)->gone_.store(true, std::memory_order_release); }
@@ -224,7 +256,42 @@ class JackCore {
   std::mutex mutex_;          // port registration and connection (never taken by the process callback)
   std::array<std::atomic<RtPort*>, kSlots> slots_{};
   std::atomic<std::uint64_t> cycles_{0};
+  std::atomic<std::int64_t> lastCycle_{0};  // steady clock, ns
+  std::atomic<std::uint64_t> xruns_{0};
+  float lastDelay_ = 0;  // the xrun callback's only
   std::atomic<bool> gone_{false};
+};
+
+// Whether a connection's peer is still there, as a transfer asks it now and
+// then: gone when the server went or stalled, when the peer's port is no
+// longer there, or when the connection, once seen, is no more (or never
+// showed within kConnectGrace).
+class PeerWatch {
+ public:
+  PeerWatch(const JackCore& core, jack_port_t* ours, std::string peer)
+      : core_(core), ours_(ours), peer_(std::move(peer)), opened_(Steady::now()) {}
+  const std::string& Peer() const { return peer_; }
+  bool Gone() {
+    if (gone_) return true;
+    if (core_.ServerGone() || core_.Stalled()) return gone_ = true;
+    const auto now = Steady::now();
+    if (now - lastCheck_ < kCheckEvery) return false;
+    lastCheck_ = now;
+    if (core_.Connected(ours_, peer_)) {
+      seen_ = true;
+      return false;
+    }
+    return gone_ = seen_ || !core_.PortExists(peer_) || now - opened_ > kConnectGrace;
+  }
+
+ private:
+  const JackCore& core_;
+  jack_port_t* ours_;
+  const std::string peer_;
+  const Steady::time_point opened_;
+  Steady::time_point lastCheck_{};
+  bool seen_ = false;
+  bool gone_ = false;
 };
 
 // Output: the pump's thread writes paced bytes into the ring; the process
@@ -234,7 +301,8 @@ class JackOutput final : public OutputSink, public RtPort {
   JackOutput(std::shared_ptr<JackCore> core, jack_port_t* port, std::string peer, std::uint32_t rate)
       : core_(std::move(core)),
         port_(port),
-        peer_(std::move(peer)),
+        watch_(*core_, port, std::move(peer)),
+        xrunsAtOpen_(core_->Xruns()),
         ring_(jack_ringbuffer_create(kOutputRingBytes)),
         framer_(std::min(kWholeMessageBytes, std::max<std::size_t>(core_->MidiBufferBytes() / 4, kPieceBytes)),
                 kPieceBytes),
@@ -250,7 +318,7 @@ class JackOutput final : public OutputSink, public RtPort {
   ~JackOutput() override {
     // Whatever is still in the ring goes out first (a held message after the hold time).
     const auto deadline = Steady::now() + 2s;
-    while (ring_ && slot_ >= 0 && jack_ringbuffer_read_space(ring_) > 0 && core_->Connected(port_, peer_) &&
+    while (ring_ && slot_ >= 0 && jack_ringbuffer_read_space(ring_) > 0 && !stuck_ && !Gone() &&
            Steady::now() < deadline)
       std::this_thread::sleep_for(period_);
     // Once detached nothing clears our port's buffer, and a peer would read
@@ -266,6 +334,13 @@ class JackOutput final : public OutputSink, public RtPort {
   bool Usable() const { return slot_ >= 0; }
 
   std::size_t MaxPiece() const override { return maxPiece_; }
+  std::uint64_t Xruns() const override { return core_->Xruns() - xrunsAtOpen_; }
+
+  // A write waiting for room ends at its next wake.
+  void Cancel() override {
+    cancelled_.store(true, std::memory_order_release);
+    space_.Post();
+  }
 
   MMRESULT Write(std::span<const BYTE> bytes, Kind) override {
     if (Gone()) return MIDIERR_DISCONNECTED;
@@ -273,6 +348,10 @@ class JackOutput final : public OutputSink, public RtPort {
     auto progress = Steady::now();
     // A full ring waits for the process callback to make room; never spins, never drops.
     while (jack_ringbuffer_write_space(ring_) < bytes.size()) {
+      if (cancelled_.load(std::memory_order_acquire)) {
+        stuck_ = true;  // nothing drains the ring: closing waits no longer for it
+        return MIDIERR_NOTREADY;
+      }
       space_.Wait(period_);
       if (Gone()) return MIDIERR_DISCONNECTED;
       const std::uint64_t now = readTotal_.load(std::memory_order_acquire);
@@ -322,20 +401,15 @@ class JackOutput final : public OutputSink, public RtPort {
   }
 
  private:
-  // Pump thread only.
-  bool Gone() {
-    if (core_->ServerGone()) return true;
-    const auto now = Steady::now();
-    if (now - lastCheck_ >= kCheckEvery) {
-      lastCheck_ = now;
-      connected_ = core_->Connected(port_, peer_);
-    }
-    return !connected_;
-  }
+  // Pump thread only (and the destructor, once the pump's thread is joined).
+  bool Gone() { return watch_.Gone(); }
 
   std::shared_ptr<JackCore> core_;
   jack_port_t* port_;
-  const std::string peer_;
+  PeerWatch watch_;
+  const std::uint64_t xrunsAtOpen_;
+  std::atomic<bool> cancelled_{false};
+  bool stuck_ = false;  // pump thread, then the destructor
   jack_ringbuffer_t* ring_;
   JackFramer framer_;  // process callback only
   const std::size_t maxPiece_;
@@ -351,10 +425,6 @@ class JackOutput final : public OutputSink, public RtPort {
   // Process callback only.
   std::uint64_t seenWritten_ = 0;
   std::uint64_t idleFrames_ = 0;
-
-  // Pump thread only.
-  Steady::time_point lastCheck_{};
-  bool connected_ = true;
 };
 
 // Input: the process callback copies events into the ring; the reader thread
@@ -362,7 +432,11 @@ class JackOutput final : public OutputSink, public RtPort {
 class JackInput final : public InputAssembler, public RtPort {
  public:
   JackInput(std::shared_ptr<JackCore> core, jack_port_t* port, std::string peer)
-      : core_(std::move(core)), port_(port), peer_(std::move(peer)), ring_(jack_ringbuffer_create(kInputRingBytes)) {
+      : core_(std::move(core)),
+        port_(port),
+        watch_(*core_, port, std::move(peer)),
+        xrunsAtOpen_(core_->Xruns()),
+        ring_(jack_ringbuffer_create(kInputRingBytes)) {
     if (!ring_) return;
     slot_ = core_->Attach(this);
     if (slot_ >= 0) reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
@@ -380,6 +454,7 @@ class JackInput final : public InputAssembler, public RtPort {
   }
 
   bool Usable() const { return slot_ >= 0; }
+  std::uint64_t Xruns() const override { return core_->Xruns() - xrunsAtOpen_; }
 
   void Process(jack_nframes_t frames) noexcept override {
     void* buffer = jack_port_get_buffer(port_, frames);
@@ -406,14 +481,13 @@ class JackInput final : public InputAssembler, public RtPort {
 
  private:
   void Run(std::stop_token stop) {
-    auto lastCheck = Steady::now();
     bool disconnected = false;
     while (!stop.stop_requested()) {
-      arrived_.Wait(50ms);
+      arrived_.Wait(kCheckEvery);
       Drain();
-      if (disconnected || Steady::now() - lastCheck < kCheckEvery) continue;
-      lastCheck = Steady::now();
-      if (!core_->Connected(port_, peer_)) {
+      // A stalled server only matters while a reception waits on it.
+      if (disconnected || (core_->Stalled() && !IsRunning())) continue;
+      if (watch_.Gone()) {
         Drain();  // what came before it went
         Disconnect();
         disconnected = true;
@@ -461,7 +535,8 @@ class JackInput final : public InputAssembler, public RtPort {
 
   std::shared_ptr<JackCore> core_;
   jack_port_t* port_;
-  const std::string peer_;
+  PeerWatch watch_;  // reader only
+  const std::uint64_t xrunsAtOpen_;
   jack_ringbuffer_t* ring_;
   int slot_ = -1;
   // Events the full ring could not take: where each run of them was in the
