@@ -310,4 +310,26 @@ TEST_F(JackMidi, InstrumentVanishingDuringADumpEndsReceptionWithAnError) {
   EXPECT_TRUE(got == Bytes(message.begin(), message.begin() + 5000)) << got.size() << " bytes came";
 }
 
+// A connection just made shows in our view of the graph only after the
+// server's next cycles; a send at once must not take that for a port gone.
+// Run it on a busy machine: that is where the gap is wide.
+TEST_F(JackMidi, AFreshlyOpenedOutputSendsAtOnceAHundredTimesInARow) {
+  const Bytes m = MakeSysEx(2, 1);
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    OpenOutput();
+    MIDIHDR h;
+    h.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(m.data()));
+    h.dwBufferLength = static_cast<DWORD>(m.size());
+    ASSERT_EQ(midiOutPrepareHeader(out_, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(out_, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitDone(h, 10s));
+    ASSERT_EQ(h.dwFlags.load() & MHDR_FAILED, 0u) << "a port that is there taken for gone";
+    midiOutUnprepareHeader(out_, &h, sizeof h);
+    midiOutClose(out_);
+    out_ = 0;
+  }
+  EXPECT_TRUE(synth_->WaitReceived(100 * m.size(), 10s));
+}
+
 }  // namespace

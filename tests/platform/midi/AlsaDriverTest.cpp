@@ -5,6 +5,9 @@
 #if defined(VMX_SYSTEM_MIDI)
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -303,6 +306,27 @@ TEST_F(AlsaDriver, AReceiverWithNoRoomIsWaitedForAndGetsEveryEventOnce) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(sent[0].data == m);
   midiOutClose(out);
+}
+
+// A receiver that never makes room: closing the output does not wait out the
+// stall limit, it ends the blocked write and fails the block.
+TEST_F(AlsaDriver, ClosingAnOutputEndsAWriteBlockedOnAFullReceiver) {
+  HMIDIOUT out = OpenUmOne();
+  {
+    std::lock_guard lock(script->mutex);
+    script->outputRefusals.assign(100000, -EAGAIN);
+  }
+  const Bytes m = SysEx(100, 3);
+  MIDIHDR h;
+  h.lpData = reinterpret_cast<char*>(const_cast<BYTE*>(m.data()));
+  h.dwBufferLength = static_cast<DWORD>(m.size());
+  ASSERT_EQ(midiOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(out, &h, sizeof h), MMSYSERR_NOERROR);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the write is waiting by now
+  const auto start = std::chrono::steady_clock::now();
+  midiOutClose(out);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+  EXPECT_EQ(h.dwFlags.load() & (MHDR_DONE | MHDR_FAILED), MHDR_DONE | MHDR_FAILED);
 }
 
 TEST_F(AlsaDriver, AnOutputWhosePortIsGoneFailsItsBlockAndLaterCalls) {
