@@ -50,6 +50,12 @@ class CControlPanel : public CDialog {
   // Names the open ports in the PORT button's tip (OtherCommands.cpp).
   void ShowPortsInTip();
 
+  // What went wrong in the current reception, each told once (ReceiveCommands.cpp).
+  bool m_bReceiveFaultShown = false;  // a write failure or the port's end
+  bool m_bLossShown = false;          // bytes the driver could not keep
+  bool m_bIncomplete = false;         // the recording has a hole or ends short
+  DWORD m_dwLostAtStart = 0;          // the driver's loss count when RCV began
+
  protected:
   bool OnWndMsg(vmx::Msg& m) override;
 
@@ -59,4 +65,6 @@ class CControlPanel : public CDialog {
   // Opens the ports of the settings, each where its stored name is listed now
   // (OtherCommands.cpp).
   void OpenStoredPorts();
+  // Reception faults and losses not told yet (ReceiveCommands.cpp).
+  void ReportReceiveFaults(const StatusRecord& fault);
 };

@@ -1,11 +1,212 @@
 // RCV, STOP and the reception timer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <limits>
+
+#include "app/status/Catalogue.h"
+#include "app/status/StatusFile.h"
 #include "app/win/ControlPanel.h"
+#include "midi/DumpFileFilter.h"
+#include "app/win/SysExApp.h"
+#include "framework/win/FileDialog.h"
+#include "midi/MidiCatalogue.h"
+#include "platform/UserServices.h"
+#include "request/RequestFileLocation.h"
+#include "request/win/RequestDialog.h"
 #include "res/ResourceIds.h"
 
-void CControlPanel::MakeTempFileName() { m_szTempName.clear(); }
+namespace {
 
-void CControlPanel::OnRcv() { SetDlgItemText(IDC_STATUS, ""); }
+constexpr UINT kReceiveTimer = 1;
+constexpr UINT kFirstBytesMs = 500;
+constexpr UINT kFlowingMs = 150;
+// One tick takes every completed block, however many wait (forty fill in
+// well under a second at the cable's rate). The driver keeps what arrives
+// meanwhile, so a flood is drained over several ticks instead of freezing
+// the window in one.
+constexpr auto kTickBudget = std::chrono::milliseconds(100);
 
-void CControlPanel::OnStop() { SetDlgItemText(IDC_STATUS, ""); }
+constexpr const char* kStartDumpHint = "MIDI機器側でバルクダンプ送信操作をしてください";
+constexpr const char* kRequestSentHint =
+    "ダンプリクエストをMIDI機器に送信しました。受信メッセージが表示されない場合はMIDI機器との接続状態を確認してください";
+constexpr const char* kCountPrefix = "受信が終了したら受信停止ボタンを押してください\n";
+constexpr const char* kCountSuffix = " バイト受信";
 
-void CControlPanel::OnTimer(UINT id) { CDialog::OnTimer(id); }
+// The receive file of a reception that never got going: ours and of no use.
+void RemoveReceiveFile(const std::string& path) {
+  struct stat st;
+  if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+}
+
+bool IsFileOpenError(const StatusRecord& s) {
+  return s.record.id == midi_msg::kFileOpenError.id && s.record.flags == midi_msg::kFileOpenError.flags;
+}
+
+// Closes and removes the temporary file; row 12 when that fails.
+void DiscardTempFile(CStatusFile& file, const std::string& path) {
+  try {
+    file.Close();
+    CFile::Remove(path);
+  } catch (const CFileException&) {
+    vmx::Services().Beep(MB_ICONEXCLAMATION);
+    StatusRecord::ShowRecord(app_msg::kTempCloseError);
+  }
+}
+
+void ShowLostBytes(DWORD lost) {
+  std::string text = StatusRecord::RecordText(app_msg::kReceiveBytesLost);
+  text.replace(text.find("{}"), 2, std::to_string(lost));
+  StatusRecord status;
+  status.Set(app_msg::kReceiveBytesLost, text);
+  status.Report();
+}
+
+}  // namespace
+
+void CControlPanel::MakeTempFileName() {
+  CStatusFile namer;
+  if (const char* name = namer.MakeTempName(nullptr, "bk")) {
+    m_szTempName = name;
+  } else {
+    m_szTempName.clear();
+    namer.m_status.Report();
+  }
+}
+
+void CControlPanel::OnRcv() {
+  SetDlgItemText(IDC_STATUS, "");
+  CRequestDialog dialog(vmx::DefaultRequestFilePlaces(m_pApp->GetStartDir()));
+  if (dialog.DoModal() != IDOK) return;
+
+  if (!m_midi.StartReceiveToFile(m_szTempName)) {
+    // A name the open refused (someone else's file) is left alone.
+    if (!IsFileOpenError(m_midi.m_status)) RemoveReceiveFile(m_szTempName);
+    m_midi.m_status.Report();
+    return;
+  }
+  if (dialog.GetRequestLength() == 0) {
+    SetDlgItemText(IDC_STATUS, kStartDumpHint);
+  } else if (!m_midi.SendExclusive(dialog.GetRequest(), static_cast<short>(dialog.GetRequestLength()))) {
+    // Nothing was asked for, so nothing is recorded: the panel stays idle.
+    const StatusRecord failed = m_midi.m_status;
+    m_midi.StopReceiveToFile();
+    RemoveReceiveFile(m_szTempName);
+    failed.Report();
+    return;
+  } else {
+    SetDlgItemText(IDC_STATUS, kRequestSentHint);
+  }
+  SetTimer(kReceiveTimer, kFirstBytesMs);
+
+  m_btnRcv.EnableWindow(FALSE);
+  m_btnSend.EnableWindow(FALSE);
+  m_btnKeyboard.EnableWindow(FALSE);
+  m_btnPort.EnableWindow(FALSE);
+  m_btnHexDump.EnableWindow(FALSE);
+  m_btnStop.EnableWindow(TRUE);
+  GotoDlgCtrl(&m_btnStop);
+
+  m_lReceived = 0;
+  m_bReceiveFaultShown = m_bLossShown = m_bIncomplete = false;
+  m_dwLostAtStart = m_midi.GetLostBytes();
+  m_bReceiving = true;
+}
+
+void CControlPanel::OnTimer(UINT id) {
+  CDialog::OnTimer(id);
+  if (id != kReceiveTimer || !m_bReceiving) return;
+
+  DWORD taken = 0;
+  StatusRecord fault;
+  const auto until = std::chrono::steady_clock::now() + kTickBudget;
+  for (;;) {
+    DWORD count = 0;
+    const BOOL written = m_midi.PollReceiveToFile(&count);
+    if ((!written || !m_midi.m_status.IsSuccess()) && fault.IsSuccess()) fault = m_midi.m_status;
+    // A block that could not be written is not in the file.
+    if (written) taken += count;
+    if (count == 0 || std::chrono::steady_clock::now() >= until) break;
+  }
+  if (taken != 0) {
+    KillTimer(kReceiveTimer);
+    SetTimer(kReceiveTimer, kFlowingMs);
+    const long long total = static_cast<long long>(m_lReceived) + taken;
+    m_lReceived = static_cast<LONG>(std::min<long long>(total, std::numeric_limits<LONG>::max()));
+    SetDlgItemText(IDC_STATUS, kCountPrefix + std::to_string(m_lReceived) + kCountSuffix);
+  }
+  ReportReceiveFaults(fault);
+}
+
+// Each kind of fault is told once per reception, as soon as it is seen. The
+// flags are set before the box opens: the timer still ticks under it.
+void CControlPanel::ReportReceiveFaults(const StatusRecord& fault) {
+  if (!fault.IsSuccess()) {
+    m_bIncomplete = true;
+    if (!m_bReceiveFaultShown) {
+      m_bReceiveFaultShown = true;
+      fault.Report();
+    }
+  }
+  const DWORD lost = m_midi.GetLostBytes() - m_dwLostAtStart;
+  if (lost != 0) {
+    m_bIncomplete = true;
+    if (!m_bLossShown) {
+      m_bLossShown = true;
+      ShowLostBytes(lost);
+    }
+  }
+}
+
+void CControlPanel::OnStop() {
+  m_bReceiving = false;
+  KillTimer(kReceiveTimer);
+
+  m_btnRcv.EnableWindow(TRUE);
+  m_btnSend.EnableWindow(TRUE);
+  m_btnKeyboard.EnableWindow(TRUE);
+  m_btnPort.EnableWindow(TRUE);
+  m_btnHexDump.EnableWindow(TRUE);
+  m_btnStop.EnableWindow(FALSE);
+  GotoDlgCtrl(&m_btnSend);
+
+  SetDlgItemText(IDC_STATUS, "");
+  // The blocks still waiting go to the file before it is closed.
+  m_midi.StopReceiveToFile();
+  ReportReceiveFaults(m_midi.m_status);
+
+  CStatusFile file;
+  CFileException error;
+  if (!file.Open(m_szTempName, CFile::modeRead | CFile::typeBinary, &error)) {
+    StatusRecord::ShowRecord(app_msg::kTempOpenError);
+    m_status.SetFileErrorText(error, true);
+    return;
+  }
+  bool empty;
+  try {
+    empty = file.GetLength() == 0;
+  } catch (const CFileException&) {
+    empty = false;  // a length it cannot tell: still worth offering to save
+  }
+  if (empty) {
+    DiscardTempFile(file, m_szTempName);
+    return;
+  }
+
+  // A short dump is never saved as if it were whole.
+  if (m_bIncomplete) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
+  CFileDialog dialog(FALSE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, vmx::kDumpFileFilter, this);
+  if (dialog.DoModal() != IDOK) {
+    DiscardTempFile(file, m_szTempName);
+    return;
+  }
+  try {
+    file.Close();
+    if (file.CopyFile(dialog.GetPathName(), m_szTempName)) CFile::Remove(m_szTempName);
+    else file.m_status.Report();  // the temporary file stays
+  } catch (const CFileException&) {
+    vmx::Services().Beep(MB_ICONEXCLAMATION);
+    StatusRecord::ShowRecord(app_msg::kTempRenameError);
+  }
+}
