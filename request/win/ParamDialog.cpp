@@ -22,7 +22,10 @@ BOOL CStepScrollBar::Handle(UINT code, UINT thumb, CScrollBar* bar, bool vertica
   if (bar != this) return FALSE;
   // The thumb position travels as a 16-bit value.
   const int thumbPos = static_cast<short>(thumb & 0xFFFF);
-  SetScrollPos(vmx::StepScrollPosition(code, GetScrollPos(), thumbPos, {m_nMin, m_nMax, m_nPage}, vertical), TRUE);
+  const int pos = GetScrollPos();
+  const int next = vmx::StepScrollPosition(code, pos, thumbPos, {m_nMin, m_nMax, m_nPage}, vertical);
+  // Setting the position while the thumb is dragged would put the thumb back.
+  if (next != pos) SetScrollPos(next, TRUE);
   return TRUE;
 }
 
