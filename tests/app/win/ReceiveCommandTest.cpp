@@ -1,0 +1,362 @@
+// RCV, the reception timer and STOP end to end: the request dialog answered
+// through the modal hook, timers fired by the test, the save dialog answered
+// by the recorder, and the built-in devices on the other side of the cable.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/status/Catalogue.h"
+#include "framework/win/TestSeams.h"
+#include "midi/MidiCatalogue.h"
+#include "platform/midi/BuiltinFaults.h"
+#include "platform/midi/VirtualSynth.h"
+#include "request/RequestDialogCatalogue.h"
+#include "request/win/RequestDialog.h"
+#include "res/ResourceIds.h"
+#include "tests/app/win/support/AppFixture.h"
+
+namespace {
+
+using namespace apptest;
+using namespace std::chrono_literals;
+using Bytes = std::vector<BYTE>;
+using Kind = vmx::RecordingServices::Kind;
+namespace fs = std::filesystem;
+namespace builtin = vmx::midi::builtin;
+
+constexpr int kSynth = 1;  // the Virtual Synth, after the Loopback
+constexpr const char* kUniversal = "Universal (any instrument)";
+constexpr const char* kRecordOnly = "Record only, no request";
+constexpr const char* kStartHint = "MIDI機器側でバルクダンプ送信操作をしてください";
+constexpr const char* kSentHint =
+    "ダンプリクエストをMIDI機器に送信しました。受信メッセージが表示されない場合はMIDI機器との接続状態を確認してください";
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Message(std::size_t size, BYTE seed) {
+  Bytes m(size, static_cast<BYTE>(seed & 0x7F));
+  m.front() = 0xF0;
+  m.back() = 0xF7;
+  return m;
+}
+
+class Receive : public AppTest {
+ protected:
+  void SetUp() override {
+    ::setenv("VELMORAX_MIDI_RATE", "0", 1);
+    AppTest::SetUp();
+    // The program starts in the test's folder, with nothing of the machine's
+    // own along PATH or in the user's configuration.
+    char here[4096];
+    oldCwd = ::getcwd(here, sizeof here) ? here : "/";
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    if (const char* p = std::getenv("PATH")) oldPath = p;
+    ::setenv("PATH", "", 1);
+    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    fs::copy_file(std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/bulkreq.ini", dir + "/bulkreq.ini");
+    vmx::midi::TheVirtualSynth().ResetBank();
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    ::unsetenv("VELMORAX_MIDI_RATE");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
+  }
+
+  void StartWith(int out, int in) {
+    WriteSettings("[MIDI device ID]\nOut=" + std::to_string(out) + "\nIn=" + std::to_string(in) + "\n");
+    Start();
+    ui.Clear();
+  }
+
+  static int Find(const CListBox& list, const std::string& text) {
+    for (int i = 0; i < list.GetCount(); ++i) {
+      std::string t;
+      list.GetText(i, t);
+      if (t == text) return i;
+    }
+    ADD_FAILURE() << "no entry " << text;
+    return 0;
+  }
+  // RCV with the kind chosen in the request dialog.
+  void Rcv(const std::string& device, const std::string& kind) {
+    vmx::win::ScopedModalHook hook([&](CDialog& d) {
+      auto& request = dynamic_cast<CRequestDialog&>(d);
+      vmx::win::SelectItem(d, IDC_DEVICELIST, Find(request.m_deviceList, device));
+      vmx::win::SelectItem(d, IDC_KINDLIST, Find(request.m_kindList, kind));
+      vmx::win::Click(d, IDOK);
+    });
+    vmx::win::Click(*Panel(), IDC_RCV);
+  }
+  void Tick() { vmx::win::FireTimer(*Panel(), 1); }
+  // Ticks until the total reaches bytes (or a few seconds pass).
+  void TickUntil(LONG bytes) {
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         Panel()->m_lReceived < bytes && std::chrono::steady_clock::now() < until;) {
+      Tick();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(Panel()->m_lReceived, bytes);
+  }
+  void Stop(std::optional<std::string> saveAs) {
+    ui.QueueFileDialogAnswer(std::move(saveAs));
+    vmx::win::Click(*Panel(), IDC_STOP);
+  }
+  std::string Status() { return Panel()->GetDlgItemText(IDC_STATUS); }
+  std::string Counted(LONG n) { return "受信が終了したら受信停止ボタンを押してください\n" + std::to_string(n) + " バイト受信"; }
+  // Files whose names say they are temporary receive files.
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("bk", 0) == 0) out.push_back(e.path().filename().string());
+    return out;
+  }
+  bool Receiving() {
+    const bool state = Panel()->m_bReceiving;
+    const int idle[] = {IDC_RCV, IDC_SEND, IDC_KEYBOARD, IDC_PORT, IDC_HEXDUMP};
+    for (int id : idle) EXPECT_EQ(Panel()->GetDlgItem(id)->IsWindowEnabled() != FALSE, !state) << id;
+    EXPECT_EQ(Panel()->GetDlgItem(IDC_STOP)->IsWindowEnabled() != FALSE, state);
+    EXPECT_TRUE(Panel()->GetDlgItem(IDC_HELP)->IsWindowEnabled());
+    EXPECT_TRUE(Panel()->GetDlgItem(IDCANCEL)->IsWindowEnabled());
+    EXPECT_EQ(vmx::win::FocusedControlId(*Panel()), state ? IDC_STOP : IDC_SEND);
+    if (!state) EXPECT_EQ(vmx::win::TimerInterval(*Panel(), 1), 0u);
+    return state;
+  }
+  std::vector<std::string> Boxes() const { return ui.BoxTexts(); }
+  int FileDialogs() const {
+    int n = 0;
+    for (const auto& e : ui.events) n += e.kind == Kind::FileDialog;
+    return n;
+  }
+  // Sends bytes to the Loopback's output, which its input hears.
+  void Loop(const Bytes& bytes) {
+    ASSERT_TRUE(Panel()->m_midi.SendExclusive(bytes.data(), static_cast<short>(bytes.size())))
+        << Panel()->m_midi.m_status.text;
+  }
+
+  vmx::win::ScopedManualTimers timers;
+  std::string oldCwd, oldPath;
+};
+
+Bytes SynthBank() {
+  Bytes bank;
+  for (int v = 0; v < vmx::midi::VirtualSynth::kVoices; ++v) {
+    const Bytes d = vmx::midi::TheVirtualSynth().VoiceDump(v);
+    bank.insert(bank.end(), d.begin(), d.end());
+  }
+  return bank;
+}
+
+TEST_F(Receive, AllVoicesFromTheVirtualSynthAreSavedSentBackAndReceivedAgainByteForByte) {
+  StartWith(kSynth, kSynth);
+  const Bytes bank = SynthBank();
+  ASSERT_EQ(bank.size(), 8704u);
+
+  Rcv("Velmorax Virtual Synth", "All voices");
+  EXPECT_TRUE(Receiving());
+  EXPECT_EQ(Status(), kSentHint);
+  EXPECT_EQ(vmx::win::TimerInterval(*Panel(), 1), 500u);
+  ASSERT_EQ(TempFiles().size(), 1u);
+  TickUntil(static_cast<LONG>(bank.size()));
+  EXPECT_EQ(vmx::win::TimerInterval(*Panel(), 1), 150u);
+  EXPECT_EQ(Status(), Counted(8704));
+
+  const std::string saved = dir + "/bank.syx";
+  Stop(saved);
+  EXPECT_FALSE(Receiving());
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(ReadFile(saved), bank);
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(Boxes().empty());
+  const vmx::FileDialogRequest asked{false, "blk", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                                     "Bulk Dump(*.blk)|*.blk|Bulk Dump(*.syx)|*.syx|Bulk Dump(*.dmp)|*.dmp|"
+                                     "All Files(*.*)|*.*||"};
+  ASSERT_EQ(FileDialogs(), 1);
+  EXPECT_EQ(ui.events.back().dialog, asked);
+
+  // Voice 0 overwritten on the instrument, then the saved bank sent back.
+  Bytes other = {0xF0, 0x7D, 0x56, 0x00, 0x20, 0x00};
+  const Bytes data(vmx::midi::VirtualSynth::kVoiceBytes, 0x11);
+  other.insert(other.end(), data.begin(), data.end());
+  other.push_back(vmx::midi::VirtualSynth::Checksum(data));
+  other.push_back(0xF7);
+  vmx::midi::TheVirtualSynth().Receive(other);
+  ASSERT_NE(SynthBank(), bank);
+  ui.QueueFileDialogAnswer(saved);
+  vmx::win::Click(*Panel(), IDC_SEND);
+  EXPECT_EQ(Status(), "送信が正常に終了しました");
+  EXPECT_EQ(SynthBank(), bank);
+
+  Rcv("Velmorax Virtual Synth", "All voices");
+  TickUntil(static_cast<LONG>(bank.size()));
+  const std::string again = dir + "/again.syx";
+  Stop(again);
+  EXPECT_EQ(ReadFile(again), bank);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(Receive, WithoutARequestTheCountIsTheTotalSinceRcvShownOnlyOnceBytesArrive) {
+  StartWith(kLoopback, kLoopback);
+  Rcv(kUniversal, kRecordOnly);
+  EXPECT_TRUE(Receiving());
+  EXPECT_EQ(Status(), kStartHint);
+  Tick();
+  EXPECT_EQ(Status(), kStartHint);
+  EXPECT_EQ(vmx::win::TimerInterval(*Panel(), 1), 500u);
+
+  Bytes dump;
+  for (const Bytes& m : {Message(10, 1), Message(10, 2), Message(10, 3), Message(5, 4), Message(5, 5)}) {
+    Loop(m);
+    dump.insert(dump.end(), m.begin(), m.end());
+    if (dump.size() == 30) {
+      TickUntil(30);
+      EXPECT_EQ(Status(), Counted(30));
+    }
+  }
+  TickUntil(40);
+  EXPECT_EQ(Status(), Counted(40));
+  Stop(dir + "/five.syx");
+  EXPECT_EQ(ReadFile(dir + "/five.syx"), dump);
+}
+
+TEST_F(Receive, OneTickTakesEveryCompletedBlockNotJustOne) {
+  StartWith(kLoopback, kLoopback);
+  Rcv(kUniversal, kRecordOnly);
+  Bytes dump;
+  // More short messages than the forty blocks queued for them.
+  for (int i = 0; i < 100; ++i) {
+    const Bytes m = Message(6, static_cast<BYTE>(i));
+    dump.insert(dump.end(), m.begin(), m.end());
+  }
+  Loop(dump);
+  std::this_thread::sleep_for(200ms);  // all of it has reached the input
+  Tick();
+  EXPECT_EQ(Panel()->m_lReceived, 600);
+  Stop(dir + "/many.syx");
+  EXPECT_EQ(ReadFile(dir + "/many.syx"), dump);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Receive, NothingReceivedOrTheSaveCancelledLeavesNoFile) {
+  for (bool withBytes : {false, true}) {
+    SCOPED_TRACE(withBytes ? "save cancelled" : "nothing received");
+    if (!Panel()) StartWith(kLoopback, kLoopback);
+    ui.Clear();
+    Rcv(kUniversal, kRecordOnly);
+    if (withBytes) {
+      Loop(Message(8, 1));
+      TickUntil(8);
+    }
+    Stop(std::nullopt);
+    EXPECT_FALSE(Receiving());
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(FileDialogs(), withBytes ? 1 : 0);
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+TEST_F(Receive, CancelInTheRequestDialogStartsNothing) {
+  StartWith(kLoopback, kLoopback);
+  vmx::win::ScopedModalHook hook([](CDialog& d) { vmx::win::Click(d, IDCANCEL); });
+  vmx::win::Click(*Panel(), IDC_RCV);
+  EXPECT_EQ(hook.Calls(), 1);
+  EXPECT_FALSE(Receiving());
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Receive, WithoutBulkreqIniMessage22AndNothingStarts) {
+  fs::remove(dir + "/bulkreq.ini");
+  StartWith(kLoopback, kLoopback);
+  vmx::win::ScopedModalHook hook([](CDialog&) { ADD_FAILURE() << "the request dialog opened"; });
+  vmx::win::Click(*Panel(), IDC_RCV);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{request_dialog_msg::kNoRequestFile.textJp}));
+  EXPECT_FALSE(Receiving());
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(Receive, AReceptionThatCannotStartOrARequestThatCannotBeSentLeavesThePanelIdle) {
+  struct Case {
+    const char* what;
+    void (*fault)(builtin::Faults&);
+    const char* kind;
+  } cases[] = {
+      {"input blocks refused", [](builtin::Faults& f) { f.addBuffer.after = 0; }, kRecordOnly},
+      {"request refused", [](builtin::Faults& f) { f.longMsg.after = 0; }, "Identity request"},
+  };
+  StartWith(kLoopback, kLoopback);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.Clear();
+    {
+      builtin::Faults f;
+      c.fault(f);
+      builtin::ScopedFaults faults(builtin::Device::Loopback, f);
+      Rcv(kUniversal, c.kind);
+    }
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Status(), "");
+    EXPECT_FALSE(Receiving());
+    EXPECT_TRUE(TempFiles().empty());
+    // Nothing is left running: the next RCV works.
+    Rcv(kUniversal, kRecordOnly);
+    EXPECT_TRUE(Receiving());
+    Stop(std::nullopt);
+  }
+}
+
+TEST_F(Receive, APortThatGoesAwayIsReportedOnceAndWhatArrivedCanStillBeSaved) {
+  StartWith(kLoopback, kLoopback);
+  Rcv(kUniversal, kRecordOnly);
+  Loop(Message(10, 1));
+  TickUntil(10);
+  builtin::Vanish(builtin::Device::Loopback);
+  for (int i = 0; i < 5; ++i) Tick();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Receiving());
+  const std::string saved = dir + "/part.syx";
+  Stop(saved);
+  EXPECT_EQ(ReadFile(saved), Message(10, 1));
+  EXPECT_TRUE(TempFiles().empty());
+  builtin::ClearFaults();
+}
+
+TEST_F(Receive, ClosingThePanelDuringReceptionRunsStopWithItsSaveDialog) {
+  struct Case {
+    const char* what;
+    void (*close)(CControlPanel&);
+  } cases[] = {
+      {"Esc", [](CControlPanel& p) { vmx::win::PressKey(p, VK_ESCAPE); }},
+      {"Close on the system menu", [](CControlPanel& p) { vmx::win::CloseWindow(p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWith(kLoopback, kLoopback);
+    Rcv(kUniversal, kRecordOnly);
+    Loop(Message(12, 7));
+    TickUntil(12);
+    const std::string saved = dir + "/closing.syx";
+    ui.QueueFileDialogAnswer(saved);
+    c.close(*Panel());
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(ReadFile(saved), Message(12, 7));
+    EXPECT_TRUE(TempFiles().empty());
+    fs::remove(saved);
+    Exit();
+    app.reset();
+    vmx::win::ProcessEvents();
+  }
+}
+
+}  // namespace
