@@ -58,12 +58,8 @@ inline constexpr MessageRecord kKeyboardNoMemory{
 inline constexpr MessageRecord kKeyboardNoResource{
     18, 0x2000, "システムリソースが足りないため、キーボードを開けません。他のアプリケーションを終了させてから実行してください",
     "Not enough resource."};
-// The driver could not keep some of what arrived; {} is the number of bytes.
-inline constexpr MessageRecord kReceiveBytesLost{
-    20, 0x2000, "受信中に {} バイトのデータが失われました。受信データは不完全です",
-    "{} bytes were lost during reception; the recording is incomplete."};
 // Shown before the save dialog when the recording has a hole or ends inside a message.
 inline constexpr MessageRecord kReceiveIncomplete{
-    22, 0x2000, "受信データは不完全です（データの欠落、または途中で切れたメッセージがあります）。保存しても完全なダンプにはなりません",
+    20, 0x2000, "受信データは不完全です（データの欠落、または途中で切れたメッセージがあります）。保存しても完全なダンプにはなりません",
     "The recording is incomplete (bytes were lost or a message was cut short); the saved file will not be a whole dump."};
 }  // namespace app_msg

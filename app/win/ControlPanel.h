@@ -50,11 +50,8 @@ class CControlPanel : public CDialog {
   // Names the open ports in the PORT button's tip (OtherCommands.cpp).
   void ShowPortsInTip();
 
-  // What went wrong in the current reception, each told once (ReceiveCommands.cpp).
-  bool m_bReceiveFaultShown = false;  // a write failure or the port's end
-  bool m_bLossShown = false;          // bytes the driver could not keep
-  bool m_bIncomplete = false;         // the recording has a hole or ends short
-  DWORD m_dwLostAtStart = 0;          // the driver's loss count when RCV began
+  // The kinds of reception fault told so far, each once (ReceiveCommands.cpp).
+  unsigned m_nReceiveFaultsShown = 0;
 
  protected:
   bool OnWndMsg(vmx::Msg& m) override;
@@ -65,6 +62,6 @@ class CControlPanel : public CDialog {
   // Opens the ports of the settings, each where its stored name is listed now
   // (OtherCommands.cpp).
   void OpenStoredPorts();
-  // Reception faults and losses not told yet (ReceiveCommands.cpp).
-  void ReportReceiveFaults(const StatusRecord& fault);
+  // Reception faults not told yet (ReceiveCommands.cpp).
+  void ReportReceiveFaults();
 };

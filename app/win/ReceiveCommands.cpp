@@ -8,9 +8,9 @@
 #include "app/status/Catalogue.h"
 #include "app/status/StatusFile.h"
 #include "app/win/ControlPanel.h"
-#include "midi/DumpFileFilter.h"
 #include "app/win/SysExApp.h"
 #include "framework/win/FileDialog.h"
+#include "midi/DumpFileFilter.h"
 #include "midi/MidiCatalogue.h"
 #include "platform/UserServices.h"
 #include "request/RequestFileLocation.h"
@@ -55,12 +55,26 @@ void DiscardTempFile(CStatusFile& file, const std::string& path) {
   }
 }
 
-void ShowLostBytes(DWORD lost) {
-  std::string text = StatusRecord::RecordText(app_msg::kReceiveBytesLost);
-  text.replace(text.find("{}"), 2, std::to_string(lost));
+// The kinds of fault a reception can meet, each told once.
+enum ReceiveFault : unsigned {
+  kFaultWrite = 1u << 0,
+  kFaultPortGone = 1u << 1,
+  kFaultLost = 1u << 2,
+  kFaultOverrun = 1u << 3,
+  kFaultXruns = 1u << 4,
+  kFaultCutShort = 1u << 5,
+};
+
+void ShowCount(const MessageRecord& row, unsigned long n) {
   StatusRecord status;
-  status.Set(app_msg::kReceiveBytesLost, text);
+  status.Set(row, midi_msg::WithCount(row, n));
   status.Report();
+}
+
+// A recording with a hole or a cut message; a port that closed between
+// messages costs nothing.
+bool Incomplete(const CMidi::ReceiveReport& r) {
+  return r.writeFailed || r.incompleteBytes != 0 || r.lostBytes != 0 || r.overruns != 0 || r.xruns != 0;
 }
 
 }  // namespace
@@ -109,8 +123,7 @@ void CControlPanel::OnRcv() {
   GotoDlgCtrl(&m_btnStop);
 
   m_lReceived = 0;
-  m_bReceiveFaultShown = m_bLossShown = m_bIncomplete = false;
-  m_dwLostAtStart = m_midi.GetLostBytes();
+  m_nReceiveFaultsShown = 0;
   m_bReceiving = true;
 }
 
@@ -119,14 +132,11 @@ void CControlPanel::OnTimer(UINT id) {
   if (id != kReceiveTimer || !m_bReceiving) return;
 
   DWORD taken = 0;
-  StatusRecord fault;
   const auto until = std::chrono::steady_clock::now() + kTickBudget;
   for (;;) {
     DWORD count = 0;
-    const BOOL written = m_midi.PollReceiveToFile(&count);
-    if ((!written || !m_midi.m_status.IsSuccess()) && fault.IsSuccess()) fault = m_midi.m_status;
     // A block that could not be written is not in the file.
-    if (written) taken += count;
+    if (m_midi.PollReceiveToFile(&count)) taken += count;
     if (count == 0 || std::chrono::steady_clock::now() >= until) break;
   }
   if (taken != 0) {
@@ -136,27 +146,28 @@ void CControlPanel::OnTimer(UINT id) {
     m_lReceived = static_cast<LONG>(std::min<long long>(total, std::numeric_limits<LONG>::max()));
     SetDlgItemText(IDC_STATUS, kCountPrefix + std::to_string(m_lReceived) + kCountSuffix);
   }
-  ReportReceiveFaults(fault);
+  ReportReceiveFaults();
 }
 
-// Each kind of fault is told once per reception, as soon as it is seen. The
-// flags are set before the box opens: the timer still ticks under it.
-void CControlPanel::ReportReceiveFaults(const StatusRecord& fault) {
-  if (!fault.IsSuccess()) {
-    m_bIncomplete = true;
-    if (!m_bReceiveFaultShown) {
-      m_bReceiveFaultShown = true;
-      fault.Report();
-    }
+// Each kind of fault is told once per reception, as soon as it is known. It
+// is marked told before its box opens: the timer still ticks under the box.
+void CControlPanel::ReportReceiveFaults() {
+  const CMidi::ReceiveReport& r = m_midi.GetReceiveReport();
+  auto first = [this](unsigned kind, bool present) {
+    if (!present || (m_nReceiveFaultsShown & kind)) return false;
+    m_nReceiveFaultsShown |= kind;
+    return true;
+  };
+  if (first(kFaultWrite, r.writeFailed)) m_midi.m_writeFailure.Report();
+  if (first(kFaultPortGone, r.failure != MMSYSERR_NOERROR)) {
+    StatusRecord gone;
+    gone.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(gone, static_cast<WORD>(r.failure)));
+    gone.Report();
   }
-  const DWORD lost = m_midi.GetLostBytes() - m_dwLostAtStart;
-  if (lost != 0) {
-    m_bIncomplete = true;
-    if (!m_bLossShown) {
-      m_bLossShown = true;
-      ShowLostBytes(lost);
-    }
-  }
+  if (first(kFaultLost, r.lostBytes != 0)) ShowCount(midi_msg::kBytesLost, r.lostBytes);
+  if (first(kFaultOverrun, r.overruns != 0)) ShowCount(midi_msg::kOverruns, r.overruns);
+  if (first(kFaultXruns, r.xruns != 0)) ShowCount(midi_msg::kXruns, r.xruns);
+  if (first(kFaultCutShort, r.incompleteBytes != 0)) ShowCount(midi_msg::kIncompleteMessage, r.incompleteBytes);
 }
 
 void CControlPanel::OnStop() {
@@ -174,7 +185,7 @@ void CControlPanel::OnStop() {
   SetDlgItemText(IDC_STATUS, "");
   // The blocks still waiting go to the file before it is closed.
   m_midi.StopReceiveToFile();
-  ReportReceiveFaults(m_midi.m_status);
+  ReportReceiveFaults();
 
   CStatusFile file;
   CFileException error;
@@ -195,8 +206,9 @@ void CControlPanel::OnStop() {
   }
 
   // A short dump is never saved as if it were whole.
-  if (m_bIncomplete) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
-  CFileDialog dialog(FALSE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, vmx::kDumpFileFilter, this);
+  if (Incomplete(m_midi.GetReceiveReport())) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
+  CFileDialog dialog(FALSE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, vmx::kDumpFileFilter,
+                     this);
   if (dialog.DoModal() != IDOK) {
     DiscardTempFile(file, m_szTempName);
     return;

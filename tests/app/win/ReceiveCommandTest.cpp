@@ -14,12 +14,16 @@
 #include "app/status/Catalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
+#include "platform/midi/MmSystem.h"
 #include "platform/midi/BuiltinFaults.h"
 #include "platform/midi/VirtualSynth.h"
 #include "request/RequestDialogCatalogue.h"
 #include "request/win/RequestDialog.h"
 #include "res/ResourceIds.h"
+#include "platform/midi/InputAssembler.h"
 #include "tests/app/win/support/AppFixture.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/RecordingMidi.h"
 
 namespace {
 
@@ -147,6 +151,11 @@ class Receive : public AppTest {
   vmx::win::ScopedManualTimers timers;
   std::string oldCwd, oldPath;
 };
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 Bytes SynthBank() {
   Bytes bank;
@@ -316,20 +325,95 @@ TEST_F(Receive, AReceptionThatCannotStartOrARequestThatCannotBeSentLeavesThePane
   }
 }
 
-TEST_F(Receive, APortThatGoesAwayIsReportedOnceAndWhatArrivedCanStillBeSaved) {
-  StartWith(kLoopback, kLoopback);
+// Every fault is told once, while the reception runs; STOP still offers what
+// arrived, after a box that says so when the recording has a hole or ends
+// inside a message.
+TEST_F(Receive, FaultsAreToldOnceAndAnIncompleteRecordingIsSavedOnlyAfterSayingSo) {
+  const Bytes a = Message(10, 1), b = Message(12, 2);
+  const Bytes open = {0xF0, 0x7D, 0x01, 0x02};
+  const std::string gone = "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。";
+  const std::string incomplete = app_msg::kReceiveIncomplete.textJp;
+  struct Case {
+    const char* what;
+    std::function<void(vmx::test::RecordingMidi&)> during;
+    std::vector<std::string> told;     // boxes while receiving
+    std::vector<std::string> atStop;   // boxes STOP shows before the save dialog
+    Bytes saved;
+  } cases[] = {
+      {"bytes lost",
+       [&](vmx::test::RecordingMidi& m) {
+         m.Feed(a);
+         m.Input()->CountLost(5);
+         m.Feed(b);
+       },
+       {midi_msg::WithCount(midi_msg::kBytesLost, 5)}, {incomplete}, Concat(a, b)},
+      {"an overrun",
+       [&](vmx::test::RecordingMidi& m) {
+         m.Feed(a);
+         m.Input()->CountOverrun();
+         m.Feed(b);
+       },
+       {midi_msg::WithCount(midi_msg::kOverruns, 1)}, {incomplete}, Concat(a, b)},
+      {"port gone between messages",
+       [&](vmx::test::RecordingMidi& m) {
+         m.Feed(a);
+         m.Input()->Disconnect();
+       },
+       {gone}, {}, a},
+      {"port gone inside a message",
+       [&](vmx::test::RecordingMidi& m) {
+         m.Feed(Concat(a, open));
+         m.Input()->Disconnect();
+       },
+       {gone}, {midi_msg::WithCount(midi_msg::kIncompleteMessage, 4), incomplete}, Concat(a, open)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vmx::test::RecordingMidi backend;  // input 0 is the test's feeder
+    StartWith(0, 0);
+    Rcv(kUniversal, kRecordOnly);
+    c.during(backend);
+    for (int i = 0; i < 20; ++i) {
+      Tick();
+      std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(Boxes(), c.told);
+    EXPECT_TRUE(Receiving());
+    ui.Clear();
+    const std::string saved = dir + "/kept.syx";
+    Stop(saved);
+    EXPECT_EQ(Boxes(), c.atStop);
+    ASSERT_FALSE(ui.events.empty());
+    EXPECT_EQ(ui.events.back().kind, Kind::FileDialog);  // the boxes came before it
+    EXPECT_EQ(ReadFile(saved), c.saved);
+    EXPECT_TRUE(TempFiles().empty());
+    fs::remove(saved);
+    Panel()->Shutdown();
+    app.reset();
+    vmx::win::ProcessEvents();
+  }
+}
+
+TEST_F(Receive, AWriteFailureIsToldOnceAndWhatWasWrittenCanBeSaved) {
+  vmx::test::RecordingMidi backend;
+  StartWith(0, 0);
   Rcv(kUniversal, kRecordOnly);
-  Loop(Message(10, 1));
-  TickUntil(10);
-  builtin::Vanish(builtin::Device::Loopback);
-  for (int i = 0; i < 5; ++i) Tick();
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_TRUE(Receiving());
-  const std::string saved = dir + "/part.syx";
-  Stop(saved);
-  EXPECT_EQ(ReadFile(saved), Message(10, 1));
-  EXPECT_TRUE(TempFiles().empty());
-  builtin::ClearFaults();
+  const Bytes a = Message(10, 1);
+  {
+    vmx::test::FileSizeLimit full(16);
+    backend.Feed(a);
+    TickUntil(10);
+    backend.Feed(Message(10, 2));
+    backend.Feed(Message(10, 3));
+    for (int i = 0; i < 10; ++i) Tick();
+  }
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"ディスクがいっぱいです"}));
+  EXPECT_EQ(Panel()->m_lReceived, 10);  // blocks that missed the file are not counted
+  ui.Clear();
+  Stop(dir + "/written.syx");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{app_msg::kReceiveIncomplete.textJp}));
+  // What fitted before the disk was full, the piece of the next message too.
+  EXPECT_EQ(ReadFile(dir + "/written.syx"), Concat(a, {0xF0, 0x02, 0x02, 0x02, 0x02, 0x02}));
 }
 
 TEST_F(Receive, ClosingThePanelDuringReceptionRunsStopWithItsSaveDialog) {

@@ -35,7 +35,8 @@ constexpr const char* kSynthFile =
     "[Empty box]\n"
     "[Universal]\n"
     "Identity request;F0 7E 7F 06 01 F7;\n"
-    "Broken;F0 PP F7;\n";
+    "Broken;F0 PP F7;\n"
+    "Reversed;F0 PP F7;P1:10-5:BANK;\n";
 
 // The same shape in code page 932: Japanese names, some of whose bytes read as
 // ASCII letters.
@@ -69,7 +70,11 @@ class RequestDialog : public ::testing::Test {
   // The dialog's result; what the lists showed at the start is kept.
   int Run(const Steps& steps) {
     CRequestDialog dlg(places);
-    ScopedModalHook hook([&](CDialog&) {
+    ScopedModalHook hook([&](CDialog& d) {
+      if (d.GetTemplateId() != IDD_REQUEST) {
+        ADD_FAILURE() << "a parameter dialog opened";
+        return;
+      }
       opened = true;
       devices = Texts(dlg.m_deviceList);
       kinds = Texts(dlg.m_kindList);
@@ -117,7 +122,7 @@ TEST_F(RequestDialog, ListsDevicesInFileOrderAndTheKindsOfTheChosenOne) {
               EXPECT_FALSE(d.GetDlgItem(IDC_DEVICENUMBER)->IsWindowVisible());
               EXPECT_EQ(d.GetDlgItemText(IDC_DEVICENUMBER), "0");
               SelectItem(d, IDC_DEVICELIST, 2);
-              EXPECT_EQ(Texts(d.m_kindList), (Strings{"Identity request", "Broken"}));
+              EXPECT_EQ(Texts(d.m_kindList), (Strings{"Identity request", "Broken", "Reversed"}));
               EXPECT_EQ(d.m_kindList.GetCurSel(), 0);
               Click(d, IDCANCEL);
             }),
@@ -215,19 +220,26 @@ TEST_F(RequestDialog, ADeviceWithoutDefinitionsShowsMessage2EachTimeAndOkAsksFor
   EXPECT_TRUE(kinds.empty());
 }
 
-TEST_F(RequestDialog, AFaultInTheChosenDefinitionIsShownAndTheDialogStaysOpen) {
+TEST_F(RequestDialog, AFaultInTheChosenDefinitionIsShownBeforeAnyParameterAndTheDialogStaysOpen) {
   scratch.Write("start/bulkreq.ini", kSynthFile);
-  EXPECT_EQ(Run([&](CRequestDialog& d) {
-              SelectItem(d, IDC_DEVICELIST, 2);
-              SelectItem(d, IDC_KINDLIST, 1);
-              Click(d, IDOK);
-              EXPECT_FALSE(d.IsEnded());
-              EXPECT_EQ(Shown(), Error(request_msg::kNoParamKey.textJp));
-              SelectItem(d, IDC_KINDLIST, 0);
-              Click(d, IDOK);
-            }),
-            IDOK);
-  EXPECT_EQ(request, (Bytes{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}));
+  struct Case {
+    int kind;
+    const char* text;
+  } cases[] = {{1, request_msg::kNoParamKey.textJp}, {2, request_msg::kBadRange.textJp}};
+  for (const auto& c : cases) {
+    ui.Clear();
+    EXPECT_EQ(Run([&](CRequestDialog& d) {
+                SelectItem(d, IDC_DEVICELIST, 2);
+                SelectItem(d, IDC_KINDLIST, c.kind);
+                Click(d, IDOK);
+                EXPECT_FALSE(d.IsEnded());
+                EXPECT_EQ(Shown(), Error(c.text));
+                SelectItem(d, IDC_KINDLIST, 0);
+                Click(d, IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(request, (Bytes{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}));
+  }
 }
 
 TEST_F(RequestDialog, AFileWithoutDevicesLeavesBothListsEmpty) {
