@@ -133,7 +133,9 @@ class Receive : public AppTest {
     EXPECT_TRUE(Panel()->GetDlgItem(IDC_HELP)->IsWindowEnabled());
     EXPECT_TRUE(Panel()->GetDlgItem(IDCANCEL)->IsWindowEnabled());
     EXPECT_EQ(vmx::win::FocusedControlId(*Panel()), state ? IDC_STOP : IDC_SEND);
-    if (!state) EXPECT_EQ(vmx::win::TimerInterval(*Panel(), 1), 0u);
+    if (!state) {
+      EXPECT_EQ(vmx::win::TimerInterval(*Panel(), 1), 0u);
+    }
     return state;
   }
   std::vector<std::string> Boxes() const { return ui.BoxTexts(); }
@@ -189,7 +191,7 @@ TEST_F(Receive, AllVoicesFromTheVirtualSynthAreSavedSentBackAndReceivedAgainByte
   EXPECT_TRUE(Boxes().empty());
   const vmx::FileDialogRequest asked{false, "blk", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                                      "Bulk Dump(*.blk)|*.blk|Bulk Dump(*.syx)|*.syx|Bulk Dump(*.dmp)|*.dmp|"
-                                     "All Files(*.*)|*.*||"};
+                                     "All Files(*.*)|*.*||", ""};
   ASSERT_EQ(FileDialogs(), 1);
   EXPECT_EQ(ui.events.back().dialog, asked);
 
