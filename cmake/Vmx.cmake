@@ -1,3 +1,11 @@
+# The program's folders, in one place: its executable in bin/ and its data in
+# share/velmorax, below the install prefix and below the build root alike.
+# The program finds its data from its own location (platform/Folders.cpp).
+set(VMX_BIN_SUBDIR bin)
+set(VMX_DATA_SUBDIR share/velmorax)
+set(VMX_DATA_DIR ${PROJECT_BINARY_DIR}/${VMX_DATA_SUBDIR})  # in the build tree
+file(RELATIVE_PATH VMX_DATA_FROM_BINDIR /vmx/${VMX_BIN_SUBDIR} /vmx/${VMX_DATA_SUBDIR})
+
 # vmx_library(name SOURCES ... LIBS ...): a static library whose headers are
 # included from the repository root ("app/status/StatusRecord.h").
 function(vmx_library name)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/Task.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ CFileSearch::CFileSearch(const char* pattern, const char* dir, WORD attrib, BOOL
   Start(pattern, dir, attrib, recurse);
 }
 
-std::string& CFileSearch::AppendPath(std::string& dir, const std::string& name) {
-  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
-  dir += name;
-  return dir;
-}
+std::string& CFileSearch::AppendPath(std::string& dir, const std::string& name) { return vmx::AppendPath(dir, name); }
 
 BOOL CFileSearch::Start(const char* pattern, const char* dir, WORD attrib, BOOL recurse) {
   m_strPattern = pattern ? pattern : "";

@@ -10,6 +10,7 @@
 
 #include "files/FilesCatalogue.h"
 #include "platform/Task.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ const char* CStatusFile::GetCurrentDir() {
   return m_szCurDir.c_str();
 }
 
-std::string& CStatusFile::AppendPath(std::string& b, const std::string& name) {
-  // An empty directory stands for the current one: the name stays relative.
-  if (!b.empty() && b.back() != '/') b.push_back('/');
-  b += name;
-  return b;
-}
+std::string& CStatusFile::AppendPath(std::string& b, const std::string& name) { return vmx::AppendPath(b, name); }
 
 const char* CStatusFile::MakeTempName(const char* dir, const char* prefix) {
   m_status.Reset();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/Text.h"
@@ -31,13 +32,8 @@ FindRecord& FindRecord::operator=(FindRecord&&) noexcept = default;
 
 namespace {
 
-char Fold(char c, bool ignoreCase) { return ignoreCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameBytes(std::string_view a, std::string_view b, bool ignoreCase) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i], ignoreCase) != Fold(b[i], ignoreCase)) return false;
-  return true;
+  return ignoreCase ? SameIgnoringAsciiCase(a, b) : a == b;
 }
 
 // '*' and '?' over characters. The last star is retried one character further
@@ -100,6 +96,18 @@ bool MatchFileName(std::string_view pattern, std::string_view name, unsigned opt
 
 void FindClose(FindRecord& record) { record.state.reset(); }
 
+BYTE FileAttributes(int dirFd, const char* name, const struct stat& st) {
+  BYTE a = 0;
+  if (S_ISDIR(st.st_mode)) a |= kFindDirectory;
+  const char* slash = std::strrchr(name, '/');
+  const std::string_view base = slash ? slash + 1 : name;
+  if (!base.empty() && base[0] == '.' && base != "." && base != "..") a |= kFindHidden;
+  // No write bit at all counts for root too, whom access() always lets write;
+  // an entry gone meanwhile is not called read-only.
+  if ((st.st_mode & 0222) == 0 || (::faccessat(dirFd, name, W_OK, 0) != 0 && errno != ENOENT)) a |= kFindReadOnly;
+  return a;
+}
+
 int FindFirst(const std::string& pathPattern, unsigned attrib, FindRecord& record, unsigned options) {
   FindClose(record);
   const auto slash = pathPattern.rfind('/');
@@ -122,11 +130,8 @@ int FindNext(FindRecord& record) {
     struct stat st;
     if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // dangling link, or gone meanwhile
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    BYTE a = 0;
-    if (S_ISDIR(st.st_mode)) a |= kFindDirectory;
-    if (name[0] == '.') a |= kFindHidden;
+    const BYTE a = FileAttributes(fd, e->d_name, st);
     if ((a & (kFindHidden | kFindSystem | kFindDirectory)) & ~s.attrib) continue;
-    if ((st.st_mode & 0222) == 0 || ::faccessat(fd, e->d_name, W_OK, 0) != 0) a |= kFindReadOnly;
     bool link = e->d_type == DT_LNK;
     if (e->d_type == DT_UNKNOWN) {
       struct stat lst;

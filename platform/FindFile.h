@@ -20,6 +20,8 @@
 
 #include "platform/Types.h"
 
+struct stat;
+
 namespace vmx {
 
 inline constexpr unsigned kFindNormal = 0x00;
@@ -65,5 +67,9 @@ void FindClose(FindRecord& record);
 
 // The name rule of FindFirst, for one name.
 bool MatchFileName(std::string_view pattern, std::string_view name, unsigned options = 0);
+
+// The attributes rule above (kFind* bits) for the entry name of the folder
+// dirFd (AT_FDCWD: name is a path), whose stat is st.
+BYTE FileAttributes(int dirFd, const char* name, const struct stat& st);
 
 }  // namespace vmx

@@ -13,19 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
 namespace vmx {
 
 std::string SettingsFilePath() {
   if (const char* ini = std::getenv("VELMORAX_INI"); ini && *ini) return ini;
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.config";
-  }
-  if (base.back() != '/') base += '/';
-  return base + "velmorax/velmorax.ini";
+  std::string dir = UserConfigDirectory();
+  return dir.empty() ? dir : AppendPath(dir, "velmorax.ini");
 }
 
 }  // namespace vmx
@@ -37,15 +33,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // "[name]" gives name; anything else gives nothing.
@@ -84,7 +71,7 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
 std::pair<std::size_t, std::size_t> FindSection(const std::vector<std::string>& lines, std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view name;
-    if (!SectionName(lines[i], name) || !SameName(name, section)) continue;
+    if (!SectionName(lines[i], name) || !vmx::SameIgnoringAsciiCase(name, section)) continue;
     std::size_t end = i + 1;
     std::string_view next;
     while (end < lines.size() && !SectionName(lines[end], next)) ++end;
@@ -143,7 +130,7 @@ bool FindValue(const char* section, const char* key, const char* file, std::stri
   const auto [begin, end] = FindSection(lines, section);
   for (std::size_t i = begin + 1; i < end; ++i) {
     std::string_view k, v;
-    if (!KeyValue(lines[i], k, v) || !SameName(k, key)) continue;
+    if (!KeyValue(lines[i], k, v) || !vmx::SameIgnoringAsciiCase(k, key)) continue;
     value = v;
     return true;
   }
@@ -183,6 +170,10 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !key || !file) return FALSE;
+  if (!*file) {  // no settings file (no user folder): nothing is written anywhere else
+    errno = ENOENT;
+    return FALSE;
+  }
   const auto breaks = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
   if (breaks(section) || breaks(key) || (value && breaks(value))) {
     errno = EINVAL;
@@ -195,7 +186,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!value) {
     for (std::size_t i = begin + 1; i < end; ++i) {
       std::string_view k, v;
-      if (!KeyValue(lines[i], k, v) || !SameName(k, key)) continue;
+      if (!KeyValue(lines[i], k, v) || !vmx::SameIgnoringAsciiCase(k, key)) continue;
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
       return WriteLines(path, lines) ? TRUE : FALSE;
     }
@@ -211,7 +202,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     bool replaced = false;
     for (std::size_t i = begin + 1; i < end && !replaced; ++i) {
       std::string_view k, v;
-      if (KeyValue(lines[i], k, v) && SameName(k, key)) {
+      if (KeyValue(lines[i], k, v) && vmx::SameIgnoringAsciiCase(k, key)) {
         lines[i] = entry;
         replaced = true;
       }

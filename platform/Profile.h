@@ -8,8 +8,9 @@
 
 namespace vmx {
 
-// $VELMORAX_INI when set, else $XDG_CONFIG_HOME/velmorax/velmorax.ini
-// (XDG_CONFIG_HOME defaulting to ~/.config).
+// $VELMORAX_INI when set, else velmorax.ini in the user's folder
+// (UserConfigDirectory); empty when there is no user folder: the settings
+// are then neither read nor written.
 std::string SettingsFilePath();
 
 }  // namespace vmx

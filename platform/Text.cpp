@@ -126,8 +126,20 @@ std::string Cp932ToUtf8(std::string_view s) {
 }
 
 void UpperAsciiInPlace(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : s) c = UpperAscii(c);
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+std::string& AppendPath(std::string& dir, std::string_view name) {
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  dir += name;
+  return dir;
 }
 
 std::string UpperAscii(std::string_view s) {

@@ -34,7 +34,14 @@ std::string Cp932ToUtf8(std::string_view s);
 
 // Upper-cases a-z only, leaving every other byte (and so every multi-byte
 // character) alone.
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string UpperAscii(std::string_view s);
 void UpperAsciiInPlace(std::string& s);
+// a and b the same but for the case of a-z.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// dir, a '/' unless dir is empty (the name stays relative) or ends in one,
+// then name; returns dir.
+std::string& AppendPath(std::string& dir, std::string_view name);
 
 }  // namespace vmx

@@ -1,21 +1,13 @@
-// Where bulkreq.ini is looked for, and the folders that rule names.
+// Where bulkreq.ini is looked for (the folders are platform/Folders.h).
 #pragma once
 
 #include <string>
 
+#include "platform/Folders.h"
+
 namespace vmx {
 
 inline constexpr const char* kRequestFileName = "bulkreq.ini";
-
-// $XDG_CONFIG_HOME/velmorax, or ~/.config/velmorax when that is unset or not
-// absolute; empty when there is no home either.
-std::string UserConfigDirectory();
-
-// The data folder the program is shipped with: "../share/velmorax" from the
-// folder of the running executable (bin/ when installed, app/ or any other
-// folder one level below the build root when built). The relative part is set
-// once, in request/CMakeLists.txt. Empty when the executable cannot be found.
-std::string ProgramDataDirectory();
 
 struct RequestFilePlaces {
   std::string startDir;   // the directory current when the program started

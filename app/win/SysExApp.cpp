@@ -34,6 +34,8 @@ BOOL CSysExApp::InitInstance() {
 
   if (!vmx::CurrentDirectory(m_szStartDir)) m_szStartDir.clear();
 
+  if (GetProfilePath().empty())
+    std::fprintf(stderr, "velmorax: HOME is not set, so the settings (the panel's place, the ports) are not kept\n");
   m_nPosX = ReadSetting(kWindow, "PosX", kDefaultPosX);
   m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);
   m_nOutDeviceId = ReadSetting(port_settings::kSection, port_settings::kOut, MIDI_DEVICE_NONE);
@@ -58,6 +60,7 @@ BOOL CSysExApp::InitInstance() {
 }
 
 int CSysExApp::ExitInstance() {
+  if (GetProfilePath().empty()) return CWinApp::ExitInstance();  // said at the start
   bool ok = true;
   int cause = 0;
   const auto check = [&](BOOL written) {

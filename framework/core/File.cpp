@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/FindFile.h"
 #include "platform/Text.h"
 
 int CFileException::CauseFromErrno(int err) {
@@ -63,22 +64,12 @@ int OpenFlagsFor(UINT flags) {
   return o | O_CLOEXEC;
 }
 
-BYTE AttributesOf(const std::string& path, const struct stat& st) {
-  BYTE a = 0;
-  if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
-  std::string name = std::filesystem::path(path).filename().string();
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
-  // No write bit at all counts as read-only for root too, whom access() always lets write.
-  if ((st.st_mode & 0222) == 0 || (access(path.c_str(), W_OK) != 0 && errno != ENOENT)) a |= kAttrReadOnly;
-  return a;
-}
-
 void FillStatus(const std::string& path, const struct stat& st, CFileStatus& status) {
   status.m_ctime = st.st_ctime;
   status.m_mtime = st.st_mtime;
   status.m_atime = st.st_atime;
   status.m_size = st.st_size;
-  status.m_attribute = AttributesOf(path, st);
+  status.m_attribute = vmx::FileAttributes(AT_FDCWD, path.c_str(), st);
   std::error_code ec;
   auto abs = std::filesystem::absolute(path, ec);
   status.m_szFullName = ec ? path : abs.lexically_normal().string();

@@ -27,7 +27,9 @@
 #include "framework/win/DialogTemplate.h"
 #include "framework/win/FrameWnd.h"
 #include "framework/win/QtServices.h"
+#include "platform/Folders.h"
 #include "platform/Profile.h"
+#include "platform/Text.h"
 #include "platform/UserServices.h"
 
 namespace {
@@ -36,23 +38,16 @@ COLORREF g_dialogBk = RGB(192, 192, 192);
 COLORREF g_dialogText = RGB(0, 0, 0);
 bool g_quitPosted = false;
 int g_quitCode = 0;
-
-std::filesystem::path ExecutablePath() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path("velmorax") : path;
-}
 }  // namespace
 
 CWinApp::CWinApp(const char* appName) {
   if (appName) m_pszAppName = appName;
   g_app = this;
-  const auto exe = ExecutablePath();
-  m_pszExeName = exe.stem().string();
-  // The help page is installed beside the program's other data:
-  // <prefix>/bin/velmorax and <prefix>/share/velmorax/help/index.html.
-  m_pszHelpFilePath =
-      (exe.parent_path() / ".." / "share" / m_pszExeName / "help" / "index.html").lexically_normal().string();
+  const std::string exe = vmx::ExecutablePath();
+  m_pszExeName = exe.empty() ? "velmorax" : std::filesystem::path(exe).stem().string();
+  // The help page is installed with the program's other data.
+  m_pszHelpFilePath = vmx::ProgramDataDirectory();
+  vmx::AppendPath(m_pszHelpFilePath, "help/index.html");
 }
 
 CWinApp::~CWinApp() {

@@ -45,7 +45,7 @@ class CWinApp {
   CWnd* m_pMainWnd = nullptr;
   std::string m_pszAppName;       // the title; empty: string resource
   std::string m_pszExeName;       // "velmorax"
-  std::string m_pszHelpFilePath;  // <exe dir>/../share/<exe name>/help/index.html
+  std::string m_pszHelpFilePath;  // help/index.html in the data folder
 };
 
 CWinApp* AfxGetApp();

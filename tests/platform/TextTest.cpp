@@ -47,3 +47,21 @@ TEST(Text, UpperCasingTouchesOnlyAsciiLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, AppendPathAndAsciiCase) {
+  struct Join {
+    std::string dir;
+    const char* name;
+    const char* path;
+  } joins[] = {{"", "a.ini", "a.ini"}, {"/", "a.ini", "/a.ini"}, {"d", "a.ini", "d/a.ini"}, {"d/", "a.ini", "d/a.ini"}};
+  for (Join& j : joins) EXPECT_EQ(vmx::AppendPath(j.dir, j.name), j.path) << j.dir;
+
+  EXPECT_TRUE(vmx::SameIgnoringAsciiCase("BulkReq.INI", "bulkreq.ini"));
+  EXPECT_FALSE(vmx::SameIgnoringAsciiCase("bulkreq.ini", "bulkreq.in"));
+  EXPECT_FALSE(vmx::SameIgnoringAsciiCase("Ä", "ä")) << "only a-z fold";
+  EXPECT_FALSE(vmx::SameIgnoringAsciiCase("[", "{")) << "no folding outside the letters";
+}
+
+}  // namespace

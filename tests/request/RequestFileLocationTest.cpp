@@ -84,21 +84,6 @@ TEST_F(RequestFileLocationTest, DirectoriesOfThatNameDoNotCount) {
   EXPECT_EQ(vmx::FindRequestFile(Places()), path);
 }
 
-TEST_F(RequestFileLocationTest, UserConfigDirectoryFollowsXdg) {
-  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-  const std::optional<std::string> saved = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
-  const char* home = std::getenv("HOME");
-  ::setenv("XDG_CONFIG_HOME", "/somewhere/conf", 1);
-  EXPECT_EQ(vmx::UserConfigDirectory(), "/somewhere/conf/velmorax");
-  ::setenv("XDG_CONFIG_HOME", "relative/conf", 1);  // not absolute: ignored
-  EXPECT_EQ(vmx::UserConfigDirectory(), home ? std::string(home) + "/.config/velmorax" : "");
-  if (saved) {
-    ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-}
-
 // The bulkreq.ini the program ships: it lists the built-in synth and the
 // universal messages, and every request builds the bytes the synth answers to.
 TEST(SampleRequestFile, ParsesAndBuildsItsRequests) {

@@ -1,0 +1,39 @@
+#include "platform/Folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Text.h"
+
+#ifndef VMX_DATA_FROM_BINDIR
+#error "cmake/Vmx.cmake defines where the data folder lies from the executable"
+#endif
+
+namespace vmx {
+
+std::string UserConfigDirectory() {
+  std::string dir;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    dir = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
+    dir = home;
+    AppendPath(dir, ".config");
+  } else {
+    return {};
+  }
+  return AppendPath(dir, "velmorax");
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+std::string ProgramDataDirectory() {
+  const std::string exe = ExecutablePath();
+  if (exe.empty()) return {};
+  return (std::filesystem::path(exe).parent_path() / VMX_DATA_FROM_BINDIR).lexically_normal().string();
+}
+
+}  // namespace vmx

@@ -1,0 +1,24 @@
+// The folders the program finds and keeps its files in, each rule written
+// once for the windows and the terminal commands.
+#pragma once
+
+#include <string>
+
+namespace vmx {
+
+// The user's folder for this program: $XDG_CONFIG_HOME/velmorax when that is
+// an absolute path, else $HOME/.config/velmorax. A relative or empty
+// XDG_CONFIG_HOME is ignored (the XDG base-directory rules); with no HOME
+// either there is no user folder, and this is empty.
+std::string UserConfigDirectory();
+
+// The data folder the program is shipped with, "../share/velmorax" from the
+// folder of the running executable (bin/ installed and in the build tree; the
+// layout is set once, in cmake/Vmx.cmake). Empty when the executable cannot
+// be found.
+std::string ProgramDataDirectory();
+
+// The running executable's path; empty when it cannot be read.
+std::string ExecutablePath();
+
+}  // namespace vmx
