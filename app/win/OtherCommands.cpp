@@ -69,6 +69,12 @@ void CControlPanel::OnKeyboard() {
   }
   keyboard->SetMidi(&m_midi);
   keyboard->SetPortButton(FALSE);
+  keyboard->SetPortDialog([this](CMidi* midi) {
+    CPortDialog dialog(nullptr);
+    dialog.SetMidi(midi);
+    dialog.DoModal();
+    ShowPortsInTip();
+  });
   // A window that cannot be made (its images, its controls) takes the object
   // with it; the user hears why instead of seeing nothing.
   if (!keyboard->Create(this)) {

@@ -5,6 +5,7 @@
 
 #include "framework/win/TestSeams.h"
 #include "keyboard/win/KeyboardFrame.h"
+#include "midi/win/PortDialog.h"
 #include "res/ResourceIds.h"
 #include "tests/app/win/support/AppFixture.h"
 #include "tests/support/RecordingMidi.h"
@@ -63,6 +64,25 @@ TEST_F(KeyboardCommand, EachClickOpensOneMoreKeyboardPlayingOnThePanelsOutput) {
   Click(*keyboards[1], {250, 130});
   EXPECT_EQ(Taken(), (Sent{"91 3C 54", "81 3C 00", "90 3C 54", "80 3C 00"}));
   EXPECT_TRUE(ui.events.empty());
+}
+
+// The panel opens its keyboards without the port button; shown, it would run
+// the port dialog on the panel's device object.
+TEST_F(KeyboardCommand, PortButtonRunsThePortDialogOnThePanelsDevice) {
+  vmx::win::Click(*Panel(), IDC_KEYBOARD);
+  vmx::win::ProcessEvents();
+  ASSERT_EQ(Keyboards().size(), 1u);
+  CKeyboardFrame& k = *Keyboards()[0];
+  std::vector<CMidi*> shown;
+  vmx::win::ScopedModalHook hook([&](CDialog& d) {
+    if (auto* port = dynamic_cast<CPortDialog*>(&d)) shown.push_back(port->m_pMidi);
+    d.EndDialog(IDCANCEL);
+  });
+  Click(k, {375, 10});
+  EXPECT_TRUE(shown.empty());
+  k.m_bPortButton = true;
+  Click(k, {375, 10});
+  EXPECT_EQ(shown, std::vector<CMidi*>{&Panel()->m_midi});
 }
 
 }  // namespace
