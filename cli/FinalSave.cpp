@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "app/status/Catalogue.h"
+#include "app/status/AppCatalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "app/status/StatusFile.h"
 #include "cli/CliCatalogue.h"
 #include "files/FilesCatalogue.h"
@@ -18,7 +19,7 @@ namespace vmx::cli {
 namespace {
 
 std::string FileErrorText(int err, const Io& io) {
-  return RowText(files_error::ForCause(CFileException::CauseFromErrno(err)), io.language);
+  return RowText(file_error_msg::ForCause(CFileException::CauseFromErrno(err)), io.language);
 }
 
 // "コピー先：" and the cause, as the copy reports a target it cannot open.
@@ -136,7 +137,7 @@ SaveOutcome SaveRecording(const std::string& receiveFile, const std::string& tar
     // The last step of the copy (date and attributes) passes exceptions on; the
     // windows show row 14 then.
     io.Error(std::string(RowText(app_msg::kTempRenameError, io.language)) + ": " +
-             RowText(files_error::ForCause(e.m_cause), io.language));
+             RowText(file_error_msg::ForCause(e.m_cause), io.language));
     return fail(part);
   }
   if (abandon()) return giveUp(part);

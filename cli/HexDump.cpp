@@ -5,7 +5,7 @@
 #include <csignal>
 #include <vector>
 
-#include "app/status/Catalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "cli/Commands.h"
 #include "framework/core/File.h"
 #include "hexview/HexScreen.h"
@@ -25,7 +25,7 @@ static_assert(kBlockBytes % kBytesPerLine == 0);
 int RunHexDump(const Options& options, const Io& io) {
   const std::string& path = options.operands.at(0);
   auto fileError = [&](int cause) {
-    io.Error(path + ": " + RowText(files_error::ForCause(cause), io.language));
+    io.Error(path + ": " + RowText(file_error_msg::ForCause(cause), io.language));
     return kExitFailure;
   };
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
-#include "app/status/Catalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "framework/core/File.h"
 #include "platform/Task.h"
 
@@ -31,7 +31,7 @@ void Io::Error(const MessageRecord& row, std::initializer_list<std::string_view>
 
 int Io::FlushOut() const {
   if (std::fflush(out) == 0 && !std::ferror(out)) return kExitOk;
-  Error(RowText(files_error::ForCause(CFileException::CauseFromErrno(errno)), language));
+  Error(RowText(file_error_msg::ForCause(CFileException::CauseFromErrno(errno)), language));
   return kExitFailure;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/status/Catalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "framework/core/File.h"
 #include "request/RequestCatalogue.h"
@@ -82,7 +82,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& s) {
 }
 
 void PrintFileError(const CFileException& e, const Io& io) {
-  io.Error(RowText(files_error::ForCause(e.m_cause), io.language));
+  io.Error(RowText(file_error_msg::ForCause(e.m_cause), io.language));
 }
 
 BuildResult Build(CRequestFile& reader, const std::vector<std::string>& devices, const std::string& device,

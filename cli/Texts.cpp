@@ -4,7 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "app/status/Catalogue.h"
+#include "app/status/AppCatalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "files/FilesCatalogue.h"
 #include "midi/MidiCatalogue.h"
@@ -18,7 +19,7 @@ namespace {
 const std::vector<const MessageRecord*>& KnownRows() {
   static const std::vector<const MessageRecord*> rows = [] {
     std::vector<const MessageRecord*> r;
-    for (const MessageRecord* row : files_error::kByCause) r.push_back(row);
+    for (const MessageRecord* row : file_error_msg::kByCause) r.push_back(row);
     for (const MessageRecord* row :
          {&app_msg::kPortNotSet, &app_msg::kSent, &app_msg::kSending, &app_msg::kTempOpenError,
           &app_msg::kTempCloseError, &app_msg::kTempRenameError, &tempfile_msg::kNoUniqueName,

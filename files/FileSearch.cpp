@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "files/FilesCatalogue.h"
 #include "platform/Task.h"
 #include "platform/Text.h"
 

@@ -13,19 +13,6 @@
 #include "platform/FindFile.h"
 #include "platform/Types.h"
 
-namespace filesearch_msg {
-inline constexpr MessageRecord kNoCurrentDir{
-    2, 0x2000, "検索ディレクトリが省略されたので、現在のディレクトリを調べようとしましたが失敗しました",
-    "Failed to get current directory."};
-inline constexpr MessageRecord kNoMemoryFiles{4, 0x2000, "検索したファイルを格納するメモリが足りません",
-                                              "Not enough memory to store found files"};
-inline constexpr MessageRecord kNoMemoryDirs{6, 0x2000, "検索したサブディレクトリを格納するメモリが足りません",
-                                             "Not enough memory to store found sub directories"};
-inline constexpr MessageRecord kTooManyDirs{
-    8, 0x2000, "サブディレクトリが多すぎてサブディレクトリを調べるためのメモリが足りません",
-    "Too many sub directories to store them in memory."};
-}  // namespace filesearch_msg
-
 class CFileSearch {
  public:
   CFileSearch();

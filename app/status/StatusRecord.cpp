@@ -1,6 +1,6 @@
 #include "app/status/StatusRecord.h"
 
-#include "app/status/Catalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "framework/core/File.h"
 #include "platform/Text.h"
 #include "platform/UserServices.h"
@@ -49,7 +49,7 @@ void StatusRecord::ShowRecord(const MessageRecord& row) {
 }
 
 const std::string& StatusRecord::SetFileErrorText(const CFileException& e, bool show) {
-  fileErrorText = Cut(files_error::ForCause(e.m_cause).textJp, kFileErrorChars);
+  fileErrorText = Cut(file_error_msg::ForCause(e.m_cause).textJp, kFileErrorChars);
   if (show) {
     vmx::Services().MessageBox(fileErrorText, MB_ICONEXCLAMATION);
     vmx::Services().Beep(MB_ICONEXCLAMATION);
@@ -62,7 +62,7 @@ const std::string& StatusRecord::SetMidiErrorTextRaw(const std::string& t) {
   return midiErrorText;
 }
 
-const MessageRecord& files_error::ForCause(int cause) {
+const MessageRecord& file_error_msg::ForCause(int cause) {
   if (cause < 0 || cause > 14) return kGeneric;
   return *kByCause[cause];
 }

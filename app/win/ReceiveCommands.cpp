@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-#include "app/status/Catalogue.h"
+#include "app/status/AppCatalogue.h"
 #include "app/status/StatusFile.h"
 #include "app/win/ControlPanel.h"
 #include "app/win/SysExApp.h"

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/status/Catalogue.h"
+#include "app/status/AppCatalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "cli/Progress.h"
 #include "files/FilesCatalogue.h"
@@ -48,16 +49,16 @@ TEST(Texts, StatusTextIsTheWindowsTextOrItsEnglishTwin) {
 
   // A row set with a file-error text shows that text, in English its twin.
   StatusRecord opened;
-  opened.Set(tempfile_msg::kFileOpen, files_error::kFileNotFound.textJp);
+  opened.Set(tempfile_msg::kFileOpen, file_error_msg::kFileNotFound.textJp);
   EXPECT_EQ(StatusText(opened, Language::Japanese), "ファイルが見つかりません");
   EXPECT_EQ(StatusText(opened, Language::English), "File not Found.");
 
   // A copy label and a file-error text, as the final save builds them.
   StatusRecord copy;
-  copy.Set(tempfile_msg::kFileAccess, std::string("コピー先：") + files_error::kDiskFull.textJp);
+  copy.Set(tempfile_msg::kFileAccess, std::string("コピー先：") + file_error_msg::kDiskFull.textJp);
   EXPECT_EQ(StatusText(copy, Language::Japanese), "コピー先：ディスクがいっぱいです");
   EXPECT_EQ(StatusText(copy, Language::English), "COPY TARGET: Disk full.");
-  copy.Set(tempfile_msg::kFileOpen, std::string("コピー元：") + files_error::kFileNotFound.textJp);
+  copy.Set(tempfile_msg::kFileOpen, std::string("コピー元：") + file_error_msg::kFileNotFound.textJp);
   EXPECT_EQ(StatusText(copy, Language::English), "COPY SOURCE: File not Found.");
 
   // A text nobody has a twin for stays as it is.

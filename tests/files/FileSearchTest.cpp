@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 
+#include "files/FilesCatalogue.h"
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/status/Catalogue.h"
+#include "app/status/AppCatalogue.h"
+#include "app/status/StatusCatalogue.h"
 #include "app/status/StatusRecord.h"
 #include "framework/core/File.h"
 #include "platform/UserServices.h"
@@ -96,10 +97,10 @@ TEST(StatusRecord, FileErrorTextByCause) {
   } cases[] = {
       {CFileException::none, "正常終了"},
       {CFileException::fileNotFound, "ファイルが見つかりません"},
-      {CFileException::lockViolation, files_error::kSharingViolation.textJp},
+      {CFileException::lockViolation, file_error_msg::kSharingViolation.textJp},
       {CFileException::endOfFile, "ファイルの終わりに達しました"},
-      {15, files_error::kGeneric.textJp},
-      {-1, files_error::kGeneric.textJp},
+      {15, file_error_msg::kGeneric.textJp},
+      {-1, file_error_msg::kGeneric.textJp},
   };
   vmx::ScopedRecordingServices ui;
   for (const auto& c : cases) {
@@ -140,8 +141,8 @@ TEST(StatusRecord, LongTextIsCutAtCharacterBoundary) {
 TEST(Catalogue, FileErrorRowsFollowCauseOrder) {
   const int ids[] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 32, 34};
   for (int cause = 0; cause <= 14; ++cause) {
-    EXPECT_EQ(files_error::ForCause(cause).id, ids[cause]) << "cause " << cause;
-    EXPECT_EQ(files_error::ForCause(cause).flags, 0x1000);
+    EXPECT_EQ(file_error_msg::ForCause(cause).id, ids[cause]) << "cause " << cause;
+    EXPECT_EQ(file_error_msg::ForCause(cause).flags, 0x1000);
   }
 }
 

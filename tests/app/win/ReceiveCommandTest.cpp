@@ -11,7 +11,7 @@
 #include <iterator>
 #include <thread>
 
-#include "app/status/Catalogue.h"
+#include "app/status/AppCatalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
 #include "platform/midi/MmSystem.h"

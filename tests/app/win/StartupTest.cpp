@@ -7,7 +7,7 @@
 #include <fstream>
 #include <optional>
 
-#include "app/status/Catalogue.h"
+#include "app/status/AppCatalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/Midi.h"
 #include "res/ResourceIds.h"

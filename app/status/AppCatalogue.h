@@ -1,0 +1,29 @@
+// The application's table: the panel's and start-up's rows, which the
+// terminal commands show too.
+#pragma once
+
+#include "app/status/StatusRecord.h"
+
+namespace app_msg {
+inline constexpr MessageRecord kPortNotSet{2, 0x2000, "ポートの設定がされていません。設定ボタンを押して設定してください",
+                                           "MIDI port has not setup yet. Use port button to select."};
+inline constexpr MessageRecord kSent{1, 0x2000, "送信が正常に終了しました", "Sent successfully."};
+inline constexpr MessageRecord kSending{3, 0x2000, "送信中...", "Sending..."};
+inline constexpr MessageRecord kTempOpenError{10, 0x2000, "受信用に一時的に使用するファイルのオープンができません",
+                                              "Temporary file open error."};
+inline constexpr MessageRecord kTempCloseError{12, 0x2000, "受信用に一時的に使用するファイルのクローズに失敗しました",
+                                               "Temporary file close error."};
+inline constexpr MessageRecord kTempRenameError{
+    14, 0x2000, "受信用に一時的に作成されたファイルから指定されたファイル名へのリネームに失敗しました",
+    "Temporary file rename error."};
+inline constexpr MessageRecord kKeyboardNoMemory{
+    16, 0x2000, "メモリが足りないため、キーボードを開けません。他のアプリケーションを終了させてから実行してください",
+    "Out of memory."};
+inline constexpr MessageRecord kKeyboardNoResource{
+    18, 0x2000, "システムリソースが足りないため、キーボードを開けません。他のアプリケーションを終了させてから実行してください",
+    "Not enough resource."};
+// Shown before the save dialog when the recording has a hole or ends inside a message.
+inline constexpr MessageRecord kReceiveIncomplete{
+    20, 0x2000, "受信データは不完全です（データの欠落、または途中で切れたメッセージがあります）。保存しても完全なダンプにはなりません",
+    "The recording is incomplete (bytes were lost or a message was cut short); the saved file will not be a whole dump."};
+}  // namespace app_msg
