@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "framework/win/Bridge.h"
@@ -296,13 +297,19 @@ void CEdit::FitTextArea(int columns, int lines) {
   const QRect area = e->contentsRect();
   auto fits = [&](const QFont& font) {
     const QFontMetricsF m(font);
-    // One pixel more across for the text cursor at a line's end.
+    // One pixel more across for the text cursor at a line's end; lines take
+    // whole pixels.
     return m.horizontalAdvance(QString(columns, QChar('0'))) + 1 + margins <= area.width() &&
-           lines * m.lineSpacing() + margins <= area.height();
+           lines * std::ceil(m.lineSpacing()) + margins <= area.height();
   };
   QFont font = e->font();
-  if (font.pixelSize() <= 0) font.setPixelSize(QFontInfo(font).pixelSize());
-  while (font.pixelSize() > 6 && !fits(font)) font.setPixelSize(font.pixelSize() - 1);
+  QFont larger = font;
+  font.setPixelSize(6);
+  for (int size = 7; size <= 96; ++size) {
+    larger.setPixelSize(size);
+    if (!fits(larger)) break;
+    font = larger;
+  }
   e->setFont(font);
 }
 

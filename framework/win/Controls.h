@@ -45,9 +45,8 @@ class CEdit : public CWnd {
  public:
   // Selects characters start to end (-1: to the end).
   void SetSel(int start, int end);
-  // A multi-line edit: makes its font smaller, as far as needed, so that
-  // lines lines of columns characters (of a fixed-pitch font) fit its text
-  // area; a larger font never.
+  // A multi-line edit: sizes its font (a fixed-pitch one) so that lines lines
+  // of columns characters just fit its text area, as large as they can be.
   void FitTextArea(int columns, int lines);
 };
 
