@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "framework/core/WinDefs.h"
+
 namespace vmx::hexview {
 
 namespace {
@@ -52,13 +54,13 @@ std::optional<std::uint64_t> ScrolledTopLine(unsigned code, std::uint64_t topLin
   // signed top line, so files past 2^31 lines step as the others do.
   std::uint64_t t = topLine;
   switch (code) {
-    case kLineUp: t = t >= 1 ? t - 1 : 0; break;
-    case kLineDown: t = t + 1; break;
-    case kPageUp: t = t >= kLinesPerScreen ? t - kLinesPerScreen : 0; break;
-    case kPageDown: t = t + kLinesPerScreen; break;
-    case kThumbPosition: t = thumbLine; break;
-    case kThumbTrack: return std::nullopt;
-    case kBottom: t = 0; break;
+    case SB_LINEUP: t = t >= 1 ? t - 1 : 0; break;
+    case SB_LINEDOWN: t = t + 1; break;
+    case SB_PAGEUP: t = t >= kLinesPerScreen ? t - kLinesPerScreen : 0; break;
+    case SB_PAGEDOWN: t = t + kLinesPerScreen; break;
+    case SB_THUMBPOSITION: t = thumbLine; break;
+    case SB_THUMBTRACK: return std::nullopt;
+    case SB_BOTTOM: t = 0; break;
     default: break;  // SB_TOP, SB_ENDSCROLL and the rest keep it
   }
   if (lines == 0) return 0;

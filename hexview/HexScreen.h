@@ -31,19 +31,7 @@ void AppendLine(std::string& text, std::uint64_t offset, const std::uint8_t* byt
 // when it was opened, from the top line on). Every line ends in CR LF.
 std::string FormatScreen(std::uint64_t base, const std::uint8_t* data, std::size_t n, std::uint64_t maxLines);
 
-// Scroll codes of a scroll bar, as its parent's handler receives them.
-enum ScrollCode : unsigned {
-  kLineUp = 0,
-  kLineDown = 1,
-  kPageUp = 2,
-  kPageDown = 3,
-  kThumbPosition = 4,
-  kThumbTrack = 5,
-  kTop = 6,
-  kBottom = 7,
-};
-
-// The top line after a scroll notification, or nothing when the screen stays
+// The top line after a scroll code (SB_*), or nothing when the screen stays
 // as it is (the thumb being dragged). thumbLine is the line the thumb was let
 // go at. SB_TOP keeps the top line and SB_BOTTOM goes back to the beginning,
 // as the viewer always has; the result lies within the file's lines.

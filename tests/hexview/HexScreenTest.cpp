@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/core/WinDefs.h"
 #include "hexview/HexScreen.h"
 
 namespace {
@@ -106,23 +107,23 @@ TEST(HexScreen, ScrollCodesMoveTheTopLineWithinTheFile) {
     std::uint64_t top, thumb, lines;
     std::optional<std::uint64_t> want;
   } cases[] = {
-      {"page down in 20 lines", kPageDown, 0, 0, 20, 16},
-      {"page down again shows the last line alone", kPageDown, 16, 0, 20, 19},
-      {"page up", kPageUp, 19, 0, 20, 3},
-      {"page up stops at 0", kPageUp, 3, 0, 20, 0},
-      {"line down", kLineDown, 5, 0, 20, 6},
-      {"line down stops at the last line", kLineDown, 19, 0, 20, 19},
-      {"line up", kLineUp, 5, 0, 20, 4},
-      {"line up stops at 0", kLineUp, 0, 0, 20, 0},
-      {"thumb let go", kThumbPosition, 2, 11, 20, 11},
-      {"thumb past the end", kThumbPosition, 2, 40, 20, 19},
-      {"thumb dragged: nothing happens", kThumbTrack, 2, 11, 20, std::nullopt},
-      {"SB_TOP keeps the top line", kTop, 7, 0, 20, 7},
-      {"SB_BOTTOM goes back to the start", kBottom, 7, 0, 20, 0},
-      {"SB_ENDSCROLL keeps it", 8, 7, 0, 20, 7},
-      {"no lines", kLineDown, 0, 0, 0, 0},
-      {"past 2^32 lines", kPageDown, 0xFFFFFFF8ull, 0, huge, 0x100000008ull},
-      {"line up past 2^31", kLineUp, 0x80000000ull, 0, huge, 0x7FFFFFFFull},
+      {"page down in 20 lines", SB_PAGEDOWN, 0, 0, 20, 16},
+      {"page down again shows the last line alone", SB_PAGEDOWN, 16, 0, 20, 19},
+      {"page up", SB_PAGEUP, 19, 0, 20, 3},
+      {"page up stops at 0", SB_PAGEUP, 3, 0, 20, 0},
+      {"line down", SB_LINEDOWN, 5, 0, 20, 6},
+      {"line down stops at the last line", SB_LINEDOWN, 19, 0, 20, 19},
+      {"line up", SB_LINEUP, 5, 0, 20, 4},
+      {"line up stops at 0", SB_LINEUP, 0, 0, 20, 0},
+      {"thumb let go", SB_THUMBPOSITION, 2, 11, 20, 11},
+      {"thumb past the end", SB_THUMBPOSITION, 2, 40, 20, 19},
+      {"thumb dragged: nothing happens", SB_THUMBTRACK, 2, 11, 20, std::nullopt},
+      {"SB_TOP keeps the top line", SB_TOP, 7, 0, 20, 7},
+      {"SB_BOTTOM goes back to the start", SB_BOTTOM, 7, 0, 20, 0},
+      {"SB_ENDSCROLL keeps it", SB_ENDSCROLL, 7, 0, 20, 7},
+      {"no lines", SB_LINEDOWN, 0, 0, 0, 0},
+      {"past 2^32 lines", SB_PAGEDOWN, 0xFFFFFFF8ull, 0, huge, 0x100000008ull},
+      {"line up past 2^31", SB_LINEUP, 0x80000000ull, 0, huge, 0x7FFFFFFFull},
   };
   for (const Case& c : cases) EXPECT_EQ(ScrolledTopLine(c.code, c.top, c.thumb, c.lines), c.want) << c.name;
 }
