@@ -445,4 +445,28 @@ TEST_F(Receive, ClosingThePanelDuringReceptionRunsStopWithItsSaveDialog) {
   }
 }
 
+TEST_F(Receive, SaveDialogOpensWhereSendChoseItsFileAndSendWhereTheSaveWent) {
+  StartWith(kSynth, kSynth);
+  fs::create_directories(dir + "/sent");
+  fs::create_directories(dir + "/saved");
+  const std::string voice = dir + "/sent/voice.syx";
+  {
+    const Bytes dump = vmx::midi::TheVirtualSynth().VoiceDump(3);
+    std::ofstream(voice, std::ios::binary).write(reinterpret_cast<const char*>(dump.data()),
+                                                 static_cast<std::streamsize>(dump.size()));
+  }
+  ui.QueueFileDialogAnswer(voice);
+  vmx::win::Click(*Panel(), IDC_SEND);
+  Rcv("Velmorax Virtual Synth", "All voices");
+  TickUntil(8704);
+  Stop(dir + "/saved/bank.syx");
+  ui.QueueFileDialogAnswer(std::nullopt);
+  vmx::win::Click(*Panel(), IDC_SEND);
+  std::vector<std::pair<bool, std::string>> dialogs;  // open or save, and the folder
+  for (const auto& e : ui.events)
+    if (e.kind == Kind::FileDialog) dialogs.emplace_back(e.dialog.open, e.dialog.folder);
+  EXPECT_EQ(dialogs, (std::vector<std::pair<bool, std::string>>{
+                         {true, ""}, {false, dir + "/sent"}, {true, dir + "/saved"}}));
+}
+
 }  // namespace
