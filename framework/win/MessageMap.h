@@ -91,6 +91,11 @@ template <class T>
 MapEntry<T> Close(void (T::*f)()) {
   return {WM_CLOSE, 0, 0, [f](T& t, Msg&) { (t.*f)(); }};
 }
+// The window is going (its owned windows have gone already).
+template <class T>
+MapEntry<T> Destroy(void (T::*f)()) {
+  return {WM_DESTROY, 0, 0, [f](T& t, Msg&) { (t.*f)(); }};
+}
 template <class T>
 MapEntry<T> Paint(void (T::*f)()) {
   return {WM_PAINT, 0, 0, [f](T& t, Msg&) { (t.*f)(); }};

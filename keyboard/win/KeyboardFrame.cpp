@@ -39,6 +39,7 @@ bool CKeyboardFrame::OnWndMsg(vmx::Msg& m) {
       on::Activate(&CKeyboardFrame::OnActivate),
       on::RButtonDown(&CKeyboardFrame::OnRButtonDown),
       on::RButtonUp(&CKeyboardFrame::OnRButtonUp),
+      on::Destroy(&CKeyboardFrame::OnDestroy),
   };
   return map.Dispatch(*this, m) || CFrameWnd::OnWndMsg(m);
 }
@@ -260,6 +261,7 @@ void CKeyboardFrame::OnLButtonDown(UINT flags, CPoint point) {
     m_pMidi->m_status.Report();
     return;
   }
+  m_keys.m_bSounding = true;
   SetCursor(AfxLoadCursor("rhandon"));
   Draw([&](CDC* dc) { DrawPressed(dc, hit); });
 }
@@ -268,6 +270,7 @@ void CKeyboardFrame::OnLButtonUp(UINT flags, CPoint point) {
   CFrameWnd::OnLButtonUp(flags, point);
   ReleaseCapture();
   Draw([&](CDC* dc) { DrawArrowsReleased(dc); });
+  m_keys.m_bSounding = false;
   const KeyHit hit = m_keys.m_hit;
   if (hit.kind == kNoKey || !m_pMidi) return;
   // Also after a failed note-on: the instrument may have heard it anyway.
@@ -309,4 +312,12 @@ void CKeyboardFrame::OnRButtonUp(UINT flags, CPoint point) {
   if (!m_keys.m_bAftertouch || !m_pMidi) return;
   m_keys.m_bAftertouch = false;
   Send(m_pMidi->ChannelPressure(static_cast<short>(m_keys.Channel()), 0));
+}
+
+void CKeyboardFrame::OnDestroy() {
+  // Nothing would ever release them on the instrument. No box: the window is going.
+  const auto channel = static_cast<short>(m_keys.Channel());
+  if (m_pMidi && m_keys.m_bSounding) m_pMidi->NoteOff(channel, m_keys.m_hit.note, 0);
+  if (m_pMidi && m_keys.m_bAftertouch) m_pMidi->ChannelPressure(channel, 0);
+  m_keys.m_bSounding = m_keys.m_bAftertouch = false;
 }

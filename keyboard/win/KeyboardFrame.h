@@ -40,6 +40,8 @@ class CKeyboardFrame : public CFrameWnd {
   void OnActivate(UINT state, CWnd* other, BOOL minimised);
   void OnRButtonDown(UINT flags, CPoint point);
   void OnRButtonUp(UINT flags, CPoint point);
+  // Closed while a key or the right button is held: silences what sounds.
+  void OnDestroy();
 
   // Key index released; index 0 draws them all.
   void DrawWhiteKeys(CDC* dc, int index);

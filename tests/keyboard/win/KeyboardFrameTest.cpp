@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ class KeyboardWindow : public ::testing::Test {
   static void Click(CKeyboardFrame& k, CPoint at) {
     Press(k, at);
     Release(k, at);
+  }
+  void Close(CKeyboardFrame& k) {
+    std::erase(windows, &k);
+    vmx::win::CloseWindow(k);
   }
   static void Activate(CKeyboardFrame& k, UINT state) {
     vmx::Msg m;
@@ -277,6 +282,22 @@ TEST_F(KeyboardWindow, RightButtonSendsPressureOnlyWhileTheLeftIsDown) {
   vmx::win::Mouse(k, WM_RBUTTONUP, kMiddleC, MK_LBUTTON);
   Release(k, kMiddleC);
   EXPECT_EQ(Taken(), (Sent{"90 3C 53", "D0 53", "D0 00", "80 3C 00"}));
+}
+
+TEST_F(KeyboardWindow, ClosingWhileAKeyIsHeldSilencesItAndOtherwiseSendsNothing) {
+  CKeyboardFrame& idle = Open();
+  Click(idle, kMiddleC);
+  Taken();
+  Close(idle);
+  EXPECT_EQ(Taken(), Sent{});
+
+  CKeyboardFrame& held = Open();
+  Press(held, kCSharpAbove);
+  vmx::win::Mouse(held, WM_RBUTTONDOWN, kCSharpAbove, MK_LBUTTON | MK_RBUTTON);
+  Taken();
+  Close(held);  // Alt+F4 with the buttons still down
+  EXPECT_EQ(Taken(), (Sent{"80 3D 00", "D0 00"}));
+  EXPECT_TRUE(ui.events.empty());
 }
 
 TEST_F(KeyboardWindow, TwoWindowsShareTheDeviceButNotTheirState) {
