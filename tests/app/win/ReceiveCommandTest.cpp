@@ -7,21 +7,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "app/status/AppCatalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
-#include "platform/midi/MmSystem.h"
 #include "platform/midi/BuiltinFaults.h"
+#include "platform/midi/InputAssembler.h"
 #include "platform/midi/VirtualSynth.h"
 #include "request/RequestDialogCatalogue.h"
-#include "request/win/RequestDialog.h"
 #include "res/ResourceIds.h"
-#include "platform/midi/InputAssembler.h"
-#include "tests/app/win/support/AppFixture.h"
+#include "tests/app/win/support/ReceiveFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingMidi.h"
 
@@ -29,135 +25,32 @@ namespace {
 
 using namespace apptest;
 using namespace std::chrono_literals;
-using Bytes = std::vector<BYTE>;
 using Kind = vmx::RecordingServices::Kind;
 namespace fs = std::filesystem;
 namespace builtin = vmx::midi::builtin;
 
 constexpr int kSynth = 1;  // the Virtual Synth, after the Loopback
-constexpr const char* kUniversal = "Universal (any instrument)";
-constexpr const char* kRecordOnly = "Record only, no request";
 constexpr const char* kStartHint = "MIDI機器側でバルクダンプ送信操作をしてください";
 constexpr const char* kSentHint =
     "ダンプリクエストをMIDI機器に送信しました。受信メッセージが表示されない場合はMIDI機器との接続状態を確認してください";
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes Message(std::size_t size, BYTE seed) {
-  Bytes m(size, static_cast<BYTE>(seed & 0x7F));
-  m.front() = 0xF0;
-  m.back() = 0xF7;
-  return m;
-}
-
-class Receive : public AppTest {
+class Receive : public ReceiveTest {
  protected:
   void SetUp() override {
     ::setenv("VELMORAX_MIDI_RATE", "0", 1);
-    AppTest::SetUp();
-    // The program starts in the test's folder, with nothing of the machine's
-    // own along PATH or in the user's configuration.
-    char here[4096];
-    oldCwd = ::getcwd(here, sizeof here) ? here : "/";
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
-    if (const char* p = std::getenv("PATH")) oldPath = p;
-    ::setenv("PATH", "", 1);
-    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    fs::copy_file(std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/bulkreq.ini", dir + "/bulkreq.ini");
+    ReceiveTest::SetUp();
     vmx::midi::TheVirtualSynth().ResetBank();
   }
   void TearDown() override {
-    AppTest::TearDown();
+    ReceiveTest::TearDown();
     ::unsetenv("VELMORAX_MIDI_RATE");
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("PATH", oldPath.c_str(), 1);
-    ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
-  }
-
-  void StartWith(int out, int in) {
-    WriteSettings("[MIDI device ID]\nOut=" + std::to_string(out) + "\nIn=" + std::to_string(in) + "\n");
-    Start();
-    ui.Clear();
-  }
-
-  static int Find(const CListBox& list, const std::string& text) {
-    for (int i = 0; i < list.GetCount(); ++i) {
-      std::string t;
-      list.GetText(i, t);
-      if (t == text) return i;
-    }
-    ADD_FAILURE() << "no entry " << text;
-    return 0;
-  }
-  // RCV with the kind chosen in the request dialog.
-  void Rcv(const std::string& device, const std::string& kind) {
-    vmx::win::ScopedModalHook hook([&](CDialog& d) {
-      auto& request = dynamic_cast<CRequestDialog&>(d);
-      vmx::win::SelectItem(d, IDC_DEVICELIST, Find(request.m_deviceList, device));
-      vmx::win::SelectItem(d, IDC_KINDLIST, Find(request.m_kindList, kind));
-      vmx::win::Click(d, IDOK);
-    });
-    vmx::win::Click(*Panel(), IDC_RCV);
-  }
-  void Tick() { vmx::win::FireTimer(*Panel(), 1); }
-  // Ticks until the total reaches bytes (or a few seconds pass).
-  void TickUntil(LONG bytes) {
-    for (auto until = std::chrono::steady_clock::now() + 5s;
-         Panel()->m_lReceived < bytes && std::chrono::steady_clock::now() < until;) {
-      Tick();
-      std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_EQ(Panel()->m_lReceived, bytes);
-  }
-  void Stop(std::optional<std::string> saveAs) {
-    ui.QueueFileDialogAnswer(std::move(saveAs));
-    vmx::win::Click(*Panel(), IDC_STOP);
-  }
-  std::string Status() { return Panel()->GetDlgItemText(IDC_STATUS); }
-  std::string Counted(LONG n) { return "受信が終了したら受信停止ボタンを押してください\n" + std::to_string(n) + " バイト受信"; }
-  // Files whose names say they are temporary receive files.
-  std::vector<std::string> TempFiles() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().filename().string().rfind("bk", 0) == 0) out.push_back(e.path().filename().string());
-    return out;
-  }
-  bool Receiving() {
-    const bool state = Panel()->m_bReceiving;
-    const int idle[] = {IDC_RCV, IDC_SEND, IDC_KEYBOARD, IDC_PORT, IDC_HEXDUMP};
-    for (int id : idle) EXPECT_EQ(Panel()->GetDlgItem(id)->IsWindowEnabled() != FALSE, !state) << id;
-    EXPECT_EQ(Panel()->GetDlgItem(IDC_STOP)->IsWindowEnabled() != FALSE, state);
-    EXPECT_TRUE(Panel()->GetDlgItem(IDC_HELP)->IsWindowEnabled());
-    EXPECT_TRUE(Panel()->GetDlgItem(IDCANCEL)->IsWindowEnabled());
-    EXPECT_EQ(vmx::win::FocusedControlId(*Panel()), state ? IDC_STOP : IDC_SEND);
-    if (!state) {
-      EXPECT_EQ(vmx::win::TimerInterval(*Panel(), 1), 0u);
-    }
-    return state;
-  }
-  std::vector<std::string> Boxes() const { return ui.BoxTexts(); }
-  int FileDialogs() const {
-    int n = 0;
-    for (const auto& e : ui.events) n += e.kind == Kind::FileDialog;
-    return n;
   }
   // Sends bytes to the Loopback's output, which its input hears.
   void Loop(const Bytes& bytes) {
     ASSERT_TRUE(Panel()->m_midi.SendExclusive(bytes.data(), static_cast<short>(bytes.size())))
         << Panel()->m_midi.m_status.text;
   }
-
-  vmx::win::ScopedManualTimers timers;
-  std::string oldCwd, oldPath;
 };
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes SynthBank() {
   Bytes bank;
