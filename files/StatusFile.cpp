@@ -145,7 +145,7 @@ BOOL CStatusFile::CopyFile(const std::string& target, const std::string& source)
   CFileStatus sourceStatus;
   if (!CFile::GetStatus(source, sourceStatus)) CFileException::ThrowErrno(errno, source);
   if (!CFile::GetStatus(target, targetStatus)) CFileException::ThrowErrno(errno, target);
-  sourceStatus.m_szFullName = targetStatus.m_szFullName;
+  sourceStatus.m_strFullName = targetStatus.m_strFullName;
   CFile::SetStatus(target, sourceStatus);
 
   // The new name and the attributes are durable too.

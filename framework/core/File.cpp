@@ -72,7 +72,7 @@ void FillStatus(const std::string& path, const struct stat& st, CFileStatus& sta
   status.m_attribute = vmx::FileAttributes(AT_FDCWD, path.c_str(), st);
   std::error_code ec;
   auto abs = std::filesystem::absolute(path, ec);
-  status.m_szFullName = ec ? path : abs.lexically_normal().string();
+  status.m_strFullName = ec ? path : abs.lexically_normal().string();
 }
 
 }  // namespace

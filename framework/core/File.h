@@ -56,7 +56,7 @@ struct CFileStatus {
   std::int64_t m_size = 0;
   BYTE m_attribute = 0;      // directory = a directory; hidden = name starts with '.';
                              // read-only = not writable by us; system and archive never set
-  std::string m_szFullName;  // absolute path
+  std::string m_strFullName;  // absolute path
 };
 
 class CFile {

@@ -41,13 +41,13 @@ int g_quitCode = 0;
 }  // namespace
 
 CWinApp::CWinApp(const char* appName) {
-  if (appName) m_pszAppName = appName;
+  if (appName) m_strAppName = appName;
   g_app = this;
   const std::string exe = vmx::ExecutablePath();
-  m_pszExeName = exe.empty() ? "velmorax" : std::filesystem::path(exe).stem().string();
+  m_strExeName = exe.empty() ? "velmorax" : std::filesystem::path(exe).stem().string();
   // The help page is installed with the program's other data.
-  m_pszHelpFilePath = vmx::ProgramDataDirectory();
-  vmx::AppendPath(m_pszHelpFilePath, "help/index.html");
+  m_strHelpFilePath = vmx::ProgramDataDirectory();
+  vmx::AppendPath(m_strHelpFilePath, "help/index.html");
 }
 
 CWinApp::~CWinApp() {
@@ -87,10 +87,10 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* key, const cha
 BOOL CWinApp::WinHelp(DWORD, UINT command) {
   if (command != HELP_INDEX && command != HELP_CONTEXT) return FALSE;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(m_pszHelpFilePath, ec) && vmx::Services().ShowHelp(m_pszHelpFilePath))
+  if (std::filesystem::is_regular_file(m_strHelpFilePath, ec) && vmx::Services().ShowHelp(m_strHelpFilePath))
     return TRUE;
   vmx::Services().Beep(MB_ICONEXCLAMATION);
-  vmx::Services().MessageBox("ヘルプを表示できません。\n" + m_pszHelpFilePath, MB_ICONEXCLAMATION);
+  vmx::Services().MessageBox("ヘルプを表示できません。\n" + m_strHelpFilePath, MB_ICONEXCLAMATION);
   return FALSE;
 }
 
@@ -98,9 +98,9 @@ HICON CWinApp::LoadIcon(int id) const { return AfxLoadIcon(std::to_string(id).c_
 HICON CWinApp::LoadIcon(const char* name) const { return AfxLoadIcon(name); }
 
 std::string CWinApp::GetTitle() const {
-  if (!m_pszAppName.empty()) return m_pszAppName;
+  if (!m_strAppName.empty()) return m_strAppName;
   const std::string title = vmx::LoadResString(AFX_IDS_APP_TITLE);
-  return title.empty() ? m_pszExeName : title;
+  return title.empty() ? m_strExeName : title;
 }
 
 CWinApp* AfxGetApp() { return g_app; }
@@ -277,7 +277,7 @@ int AfxWinMain(int argc, char** argv) {
   if (CWinApp* app = AfxGetApp()) {
     // Ties the windows to the desktop entry of the same name (its icon, its
     // place in the task bar).
-    QGuiApplication::setDesktopFileName(QString::fromStdString(app->m_pszExeName));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(app->m_strExeName));
     if (app->InitInstance()) {
       vmx::win::RunScriptedActions(std::getenv("VMX_TEST_ACTIONS"));
       code = app->Run();

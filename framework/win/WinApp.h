@@ -43,9 +43,9 @@ class CWinApp {
   std::string GetTitle() const;
 
   CWnd* m_pMainWnd = nullptr;
-  std::string m_pszAppName;       // the title; empty: string resource
-  std::string m_pszExeName;       // "velmorax"
-  std::string m_pszHelpFilePath;  // help/index.html in the data folder
+  std::string m_strAppName;       // the title; empty: string resource
+  std::string m_strExeName;       // "velmorax"
+  std::string m_strHelpFilePath;  // help/index.html in the data folder
 };
 
 CWinApp* AfxGetApp();

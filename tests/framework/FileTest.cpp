@@ -107,7 +107,7 @@ TEST_F(FileTest, StatusAttributesAndTimes) {
   ASSERT_TRUE(CFile::GetStatus(Path("plain"), st));
   EXPECT_EQ(st.m_size, 3);
   EXPECT_EQ(st.m_attribute, 0);
-  EXPECT_EQ(st.m_szFullName, Path("plain"));
+  EXPECT_EQ(st.m_strFullName, Path("plain"));
   ASSERT_TRUE(CFile::GetStatus(Path(".hidden"), st));
   EXPECT_EQ(st.m_attribute & kAttrHidden, kAttrHidden);
   ASSERT_TRUE(CFile::GetStatus(Path("sub"), st));

@@ -127,12 +127,12 @@ TEST_F(PanelWindow, PaintDrawsTheFrameAroundTheStatusLine) {
 }
 
 TEST_F(PanelWindow, HelpOpensTheHelpPageAndLeavesTheStatusLine) {
-  app->m_pszHelpFilePath = std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/help/index.html";
+  app->m_strHelpFilePath = std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/help/index.html";
   Panel()->SetDlgItemText(IDC_STATUS, "unchanged");
   vmx::win::Click(*Panel(), IDC_HELP);
   ASSERT_EQ(ui.events.size(), 1u);
   EXPECT_EQ(ui.events[0].kind, vmx::RecordingServices::Kind::Help);
-  EXPECT_EQ(ui.events[0].text, app->m_pszHelpFilePath);
+  EXPECT_EQ(ui.events[0].text, app->m_strHelpFilePath);
   EXPECT_EQ(Panel()->GetDlgItemText(IDC_STATUS), "unchanged");
 }
 

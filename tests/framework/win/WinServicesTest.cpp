@@ -117,14 +117,14 @@ TEST_F(Services, OpenDialogKeepsAnExistingFileWithoutExtension) {
 
 TEST_F(Services, HelpOpensThePageOrSaysWhyNot) {
   CWinApp app("Velmorax");
-  app.m_pszHelpFilePath = std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/help/index.html";
+  app.m_strHelpFilePath = std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/help/index.html";
   EXPECT_TRUE(app.WinHelp(0, HELP_INDEX));
   ASSERT_EQ(ui.events.size(), 1u);
   EXPECT_EQ(ui.events[0].kind, vmx::RecordingServices::Kind::Help);
-  EXPECT_EQ(ui.events[0].text, app.m_pszHelpFilePath);
+  EXPECT_EQ(ui.events[0].text, app.m_strHelpFilePath);
 
   ui.Clear();
-  app.m_pszHelpFilePath = "/nonexistent/velmorax/help/index.html";
+  app.m_strHelpFilePath = "/nonexistent/velmorax/help/index.html";
   EXPECT_FALSE(app.WinHelp(0, HELP_INDEX));
   using R = vmx::RecordingServices;
   EXPECT_EQ(ui.events, (std::vector<R::Event>{
