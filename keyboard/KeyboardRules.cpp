@@ -40,10 +40,10 @@ int ScrolledPosition(UINT code, int thumbPos, int position, int min, int max, in
     case SB_PAGEUP: p -= page; break;
     case SB_PAGEDOWN: p += page; break;
     case SB_THUMBPOSITION: p = static_cast<int>(thumbPos); break;
-    // The ends of the bar as the user sees them: the top is the largest value.
-    case SB_TOP: p = min; break;
-    case SB_BOTTOM: p = max; break;
-    default: break;  // thumb tracking, end of scroll: the position stays
+    // The bottom code jumps to the top of the bar, the largest value, as the
+    // window has always done; the top code leaves the position alone.
+    case SB_BOTTOM: p = min; break;
+    default: break;  // thumb tracking, top, end of scroll: the position stays
   }
   return std::clamp(p, min, max);
 }

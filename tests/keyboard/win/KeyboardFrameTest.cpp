@@ -201,7 +201,7 @@ TEST_F(KeyboardWindow, VelocitySliderSetsTheNextNoteOnAndPressureZeroIsSentUncha
   EXPECT_EQ(k.m_velocityBar.GetValue(), 0);
   Click(k, kMiddleC);
   EXPECT_EQ(Taken(), (Sent{"90 3C 00", "80 3C 00"}));
-  vmx::win::ScrollBar(k.m_velocityBar, SB_TOP);
+  vmx::win::ScrollBar(k.m_velocityBar, SB_BOTTOM);  // the top of the bar: 127
   Click(k, kMiddleC);
   EXPECT_EQ(Taken(), (Sent{"90 3C 7F", "80 3C 00"}));
 }
@@ -243,9 +243,9 @@ TEST_F(KeyboardWindow, ProgramSliderSendsForEveryNotification) {
       {"page up", SB_PAGEUP, 0, {"C0 0B", "C0 0B"}},
       {"drag: the old program while tracking, the new one twice", SB_THUMBPOSITION, 27, {"C0 0B", "C0 64", "C0 64"}},
       {"line down", SB_LINEDOWN, 0, {"C0 63", "C0 63"}},
-      {"top: the largest program", SB_TOP, 0, {"C0 7F", "C0 7F"}},
+      {"top keeps the program", SB_TOP, 0, {"C0 63", "C0 63"}},
+      {"bottom: the top of the bar, the largest program", SB_BOTTOM, 0, {"C0 7F", "C0 7F"}},
       {"line up at the top stays", SB_LINEUP, 0, {"C0 7F", "C0 7F"}},
-      {"bottom: program 0", SB_BOTTOM, 0, {"C0 00", "C0 00"}},
   };
   for (const auto& c : cases) {
     vmx::win::ScrollBar(k.m_programBar, c.code, c.pos);
