@@ -11,6 +11,7 @@
 #include "files/FilesCatalogue.h"
 #include "platform/Task.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,22 +21,13 @@ using vmx::test::FileSizeLimit;
 
 class StatusFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vmx-statusfile-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    oldCwd_ = fs::current_path();
-  }
+  void SetUp() override { oldCwd_ = fs::current_path(); }
   void TearDown() override {
     fs::current_path(oldCwd_);
     vmx::g_taskNumberOverride = -1;
-    fs::remove_all(dir_);
   }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
+  void Write(const std::string& name, const std::string& bytes) const { scratch_.Write(name, bytes); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -50,7 +42,8 @@ class StatusFileTest : public ::testing::Test {
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return s;
   }
-  fs::path dir_;
+  vmx::test::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Root();
   fs::path oldCwd_;
 };
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <set>
 
+#include "tests/support/ScratchDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,14 +53,7 @@ TEST(MatchFileName, Patterns) {
 
 class FindFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vmx-find-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string P(const std::string& name) const { return (dir_ / name).string(); }
+  std::string P(const std::string& name) const { return scratch_.Path(name); }
   void Touch(const std::string& name, const std::string& bytes = "x") const { std::ofstream(P(name)) << bytes; }
 
   std::set<std::string> Names(const std::string& pattern, unsigned attrib) const {
@@ -67,7 +62,8 @@ class FindFileTest : public ::testing::Test {
     for (int rc = vmx::FindFirst(P(pattern), attrib, r); rc == 0; rc = vmx::FindNext(r)) out.insert(r.name);
     return out;
   }
-  fs::path dir_;
+  vmx::test::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Root();
 };
 
 TEST_F(FindFileTest, AttributeMaskDecidesWhatIsDelivered) {

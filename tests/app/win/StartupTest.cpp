@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "app/status/AppCatalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/Midi.h"
 #include "res/ResourceIds.h"
 #include "tests/app/win/support/AppFixture.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -60,18 +60,9 @@ TEST_F(Startup, FirstStartShowsTheHintOncePlacesThePanelAndWritesOnlyItsPosition
 
 // No user folder: said once, and nothing lands in the current directory instead.
 TEST_F(Startup, WithoutHomeTheSettingsAreNotKeptAndTheProgramSaysSoOnce) {
-  const auto saved = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-  };
-  const auto restore = [](const char* name, const std::optional<std::string>& v) {
-    if (v) ::setenv(name, v->c_str(), 1);
-    else ::unsetenv(name);
-  };
-  const auto savedHome = saved("HOME"), savedXdg = saved("XDG_CONFIG_HOME");
-  ::unsetenv("VELMORAX_INI");
-  ::unsetenv("HOME");
-  ::setenv("XDG_CONFIG_HOME", "config", 1);  // relative: ignored
+  using vmx::test::ScopedEnv;
+  ScopedEnv ini("VELMORAX_INI", nullptr), home("HOME", nullptr);
+  ScopedEnv xdg("XDG_CONFIG_HOME", "config");  // relative: ignored
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   ::testing::internal::CaptureStderr();
@@ -80,8 +71,6 @@ TEST_F(Startup, WithoutHomeTheSettingsAreNotKeptAndTheProgramSaysSoOnce) {
   EXPECT_EQ(Exit(), 0);
   const std::string said = ::testing::internal::GetCapturedStderr();
   std::filesystem::current_path(cwd);
-  restore("HOME", savedHome);
-  restore("XDG_CONFIG_HOME", savedXdg);
   EXPECT_EQ(said, "velmorax: HOME is not set, so the settings (the panel's place, the ports) are not kept\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }

@@ -1,4 +1,4 @@
-// A scratch folder per test and a parameter prompt that answers from a script.
+// A parameter prompt that answers from a script (and the scratch folder).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,33 +13,9 @@
 
 #include "request/ParamPrompt.h"
 #include "request/RequestFile.h"
+#include "tests/support/ScratchDir.h"
 
 namespace vmx::test {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("vmx-request-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories((path_ / name).parent_path());
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
-  }
-  const std::filesystem::path& Root() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class ScriptedPrompt : public ParamPrompt {
  public:
