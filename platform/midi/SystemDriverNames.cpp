@@ -1,5 +1,6 @@
 #include "platform/midi/SystemDriverNames.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -28,25 +29,68 @@ std::string_view TrimLeft(std::string_view s) {
 }
 }  // namespace
 
-std::string ShortenName(std::string_view name, std::size_t maxChars) {
+namespace {
+
+// name cut to maxChars characters around "…", keeping head characters of its start.
+std::string CutAt(std::string_view name, std::size_t maxChars, std::size_t head) {
   if (Utf8Length(name) <= maxChars) return std::string(name);
   if (maxChars < 3) return std::string(Utf8Prefix(name, maxChars));
-  const std::size_t head = (maxChars - 1) / 2;
-  const std::size_t tail = maxChars - 1 - head;
   std::string out(TrimRight(Utf8Prefix(name, head)));
   out += kEllipsis;
-  out += TrimLeft(Utf8Suffix(name, tail));
+  out += TrimLeft(Utf8Suffix(name, maxChars - 1 - head));
   return out;
+}
+
+std::size_t DefaultHead(std::size_t maxChars) { return maxChars < 3 ? 0 : (maxChars - 1) / 2; }
+
+// Moves the cut of a group of long names that came out equal until they read
+// apart (ports of one client usually differ near one end): the split nearest
+// the even one that makes every member distinct from the others and from the
+// rest of the list. False when no split does.
+bool CutApart(const std::vector<PortLabel>& ports, const std::vector<std::size_t>& members, std::size_t maxChars,
+              std::vector<std::string>& names) {
+  if (maxChars < 3) return false;
+  const std::size_t even = DefaultHead(maxChars);
+  std::vector<std::size_t> heads;
+  for (std::size_t d = 1; d <= maxChars; ++d) {
+    if (d <= even) heads.push_back(even - d);
+    if (even + d <= maxChars - 2) heads.push_back(even + d);
+  }
+  std::map<std::string, std::size_t> others;  // the names outside the group
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (std::find(members.begin(), members.end(), i) == members.end()) ++others[names[i]];
+  for (const std::size_t head : heads) {
+    std::map<std::string, std::size_t> cut;
+    for (const std::size_t i : members) cut[CutAt(ports[i].name, maxChars, head)] = i;
+    const bool apart = cut.size() == members.size() &&
+                       std::none_of(cut.begin(), cut.end(), [&](const auto& c) { return others.count(c.first); });
+    if (!apart) continue;
+    for (const auto& [name, i] : cut) names[i] = name;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ShortenName(std::string_view name, std::size_t maxChars) {
+  return CutAt(name, maxChars, DefaultHead(maxChars));
 }
 
 std::vector<std::string> ShortPortNames(const std::vector<PortLabel>& ports, std::size_t maxChars) {
   std::vector<std::string> names;
   names.reserve(ports.size());
   for (const PortLabel& p : ports) names.push_back(ShortenName(p.name, maxChars));
+  std::map<std::string, std::vector<std::size_t>> equal;
+  for (std::size_t i = 0; i < names.size(); ++i) equal[names[i]].push_back(i);
+  for (const auto& [name, members] : equal)
+    if (members.size() > 1) CutApart(ports, members, maxChars, names);
+
   std::vector<bool> tagged(ports.size(), false);
-  // Tag every member of a group of equal names; a tagged name can in turn
-  // meet an untagged one, so repeat until nothing changes. Each round tags at
-  // least one more port, and tags are unique, so this ends.
+  // Names that still read the same (two identical interfaces) get their
+  // ports' tags. A tagged name can in turn meet an untagged one, so repeat
+  // until nothing changes. Each round tags at least one more port, and tags
+  // are unique, so this ends.
   for (bool changed = true; changed;) {
     changed = false;
     std::map<std::string, std::vector<std::size_t>> groups;

@@ -3,10 +3,11 @@
 // A port keeps the name its system gives it while that fits the 31 characters
 // of a product name. A longer one keeps its start and its end around "…"
 // ("a2j:Scarlett 2i4…2i4 USB MIDI 1"): the start names the client, the end
-// tells its ports apart. Names that still come out equal (two identical
-// interfaces, or two long names that differ only in the middle) each get
-// their port's tag, " [20:0]" for an ALSA address, so that no two entries of
-// a list read the same.
+// tells its ports apart. Long names that come out equal have their cut moved
+// towards one end until they read apart ("Focusr… Port 1 Playback Main Out"),
+// so a user can tell the ports of one client by what they are called. Names
+// that still read the same (two identical interfaces) each get their port's
+// tag, " [20:0]" for an ALSA address, so that no two entries of a list do.
 #pragma once
 
 #include <cstddef>
