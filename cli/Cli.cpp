@@ -6,6 +6,7 @@
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "platform/Task.h"
 #include "platform/midi/MidiTesting.h"
 
 #ifndef VMX_VERSION
@@ -39,7 +40,7 @@ int RunCommand(const Options& o, const Io& io) {
 bool WantsTerminal(int argc, char**) { return argc > 1; }
 
 int Run(int argc, char** argv) {
-  RememberStartDirectory();
+  vmx::RecordStartDirectory();
   Io io;
   io.language = LanguageFromEnvironment();
 

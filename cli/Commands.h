@@ -30,11 +30,6 @@ struct Io {
   int FlushOut() const;
 };
 
-// The directory current when the program started (where the request dialog
-// looks for bulkreq.ini last of the old places).
-const std::string& StartDirectory();
-void RememberStartDirectory();
-
 int RunPorts(const Options& options, const Io& io);
 int RunSend(const Options& options, const Io& io);
 int RunReceive(const Options& options, const Io& io);

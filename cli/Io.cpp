@@ -4,19 +4,8 @@
 #include "cli/Commands.h"
 #include "app/status/StatusCatalogue.h"
 #include "framework/core/File.h"
-#include "platform/Task.h"
 
 namespace vmx::cli {
-
-namespace {
-std::string g_startDir;
-}
-
-void RememberStartDirectory() {
-  if (!vmx::CurrentDirectory(g_startDir)) g_startDir.clear();
-}
-
-const std::string& StartDirectory() { return g_startDir; }
 
 void Io::Error(const std::string& text) const {
   std::fprintf(err, "velmorax: %s\n", text.c_str());

@@ -5,6 +5,7 @@
 #include "app/status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "framework/core/File.h"
+#include "platform/Task.h"
 #include "request/RequestCatalogue.h"
 #include "request/RequestFile.h"
 #include "request/RequestFileLocation.h"
@@ -53,7 +54,7 @@ namespace {
 
 // The reader on the file given or found; false when the failure is printed.
 bool OpenRequestFile(CRequestFile& reader, const std::optional<std::string>& file, const Io& io) {
-  std::string path = file ? *file : vmx::FindRequestFile(vmx::DefaultRequestFilePlaces(StartDirectory()));
+  std::string path = file ? *file : vmx::FindRequestFile(vmx::DefaultRequestFilePlaces(vmx::StartDirectory()));
   if (path.empty()) {
     io.Error(cli_msg::kNoRequestFile);
     return false;

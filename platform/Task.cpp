@@ -26,4 +26,14 @@ bool CurrentDirectory(std::string& dir) {
   }
 }
 
+namespace {
+std::string g_startDir;
+}  // namespace
+
+void RecordStartDirectory() {
+  if (!CurrentDirectory(g_startDir)) g_startDir.clear();
+}
+
+const std::string& StartDirectory() { return g_startDir; }
+
 }  // namespace vmx

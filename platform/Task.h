@@ -1,4 +1,5 @@
-// The running program instance's number and the current directory.
+// The running program instance's number, the current directory and the one
+// it started in.
 #pragma once
 
 #include <string>
@@ -15,5 +16,11 @@ extern long g_taskNumberOverride;
 // The current directory as an absolute path; false (errno set) when it cannot
 // be read, for instance after it was removed.
 bool CurrentDirectory(std::string& dir);
+
+// The directory current when the program started (one of the places of
+// bulkreq.ini), for the windows and the terminal commands alike: recorded by
+// RecordStartDirectory, empty when it could not be read.
+void RecordStartDirectory();
+const std::string& StartDirectory();
 
 }  // namespace vmx

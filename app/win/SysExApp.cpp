@@ -32,7 +32,8 @@ short CSysExApp::ReadSetting(const char* section, const char* key, short def) co
 BOOL CSysExApp::InitInstance() {
   SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
 
-  if (!vmx::CurrentDirectory(m_szStartDir)) m_szStartDir.clear();
+  vmx::RecordStartDirectory();
+  m_szStartDir = vmx::StartDirectory();
 
   if (GetProfilePath().empty())
     std::fprintf(stderr, "velmorax: HOME is not set, so the settings (the panel's place, the ports) are not kept\n");
