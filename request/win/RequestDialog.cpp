@@ -40,13 +40,8 @@ BOOL CRequestDialog::OnInitDialog() {
     OnCancel();
     return TRUE;
   }
-  try {
-    int position = 0;
-    while (const char* device = m_requestFile.NextDevice()) m_deviceList.InsertString(position++, device);
-  } catch (const CFileException& e) {
-    // What was listed before the fault stays choosable.
-    m_status.SetFileErrorText(e, true);
-  }
+  int position = 0;
+  while (const char* device = m_requestFile.NextDevice()) m_deviceList.InsertString(position++, device);
   // A file without devices leaves both lists empty; OK then asks for a kind.
   if (m_deviceList.GetCount() > 0) {
     m_deviceList.SetCurSel(0);
@@ -65,13 +60,8 @@ void CRequestDialog::FillKinds() {
   if (selected == LB_ERR) return;
   m_deviceList.GetText(selected, m_szDevice);
   m_kindList.ResetContent();
-  try {
-    int position = 0;
-    while (const char* kind = m_requestFile.NextKind(m_szDevice.c_str())) m_kindList.InsertString(position++, kind);
-  } catch (const CFileException& e) {
-    m_status.SetFileErrorText(e, true);
-    return;
-  }
+  int position = 0;
+  while (const char* kind = m_requestFile.NextKind(m_szDevice.c_str())) m_kindList.InsertString(position++, kind);
   if (m_status.CopyFrom(m_requestFile.m_status, nullptr, true)) m_kindList.SetCurSel(0);
 }
 
@@ -89,14 +79,8 @@ void CRequestDialog::OnOK() {
 
   CParamDialog prompt(this);
   m_requestFile.SetParamPrompt(&prompt);
-  const BYTE* built = nullptr;
-  try {
-    built = m_requestFile.Assemble(m_szDevice.c_str(), m_szKind.c_str(), m_nDeviceNumber);
-  } catch (const CFileException& e) {
-    m_requestFile.SetParamPrompt(nullptr);
-    m_status.SetFileErrorText(e, true);
-    return;
-  }
+  // The reader answers from memory: only its status can say no.
+  const BYTE* built = m_requestFile.Assemble(m_szDevice.c_str(), m_szKind.c_str(), m_nDeviceNumber);
   m_requestFile.SetParamPrompt(nullptr);
   if (!m_requestFile.m_status.Report()) return;
   if (!built) return;  // a parameter was cancelled: choose again
