@@ -94,6 +94,10 @@ void CControlPanel::OnRcv() {
   CRequestDialog dialog(vmx::DefaultRequestFilePlaces(m_pApp->GetStartDir()));
   if (dialog.DoModal() != IDOK) return;
 
+  // A recording whose save failed is still there under the name: it is not
+  // truncated for the next one, which gets a name of its own.
+  struct stat kept;
+  if (!m_szTempName.empty() && ::lstat(m_szTempName.c_str(), &kept) == 0) MakeTempFileName();
   if (!m_midi.StartReceiveToFile(m_szTempName)) {
     // A name the open refused (someone else's file) is left alone.
     if (!IsFileOpenError(m_midi.m_status)) RemoveReceiveFile(m_szTempName);

@@ -171,6 +171,26 @@ TEST_F(Receive, NothingReceivedOrTheSaveCancelledLeavesNoFile) {
   }
 }
 
+TEST_F(Receive, ARecordingWhoseSaveFailedStaysAndTheNextRcvLeavesItAlone) {
+  StartWith(kLoopback, kLoopback);
+  Rcv(kUniversal, kRecordOnly);
+  Loop(Message(8, 1));
+  TickUntil(8);
+  Stop(dir + "/no such folder/first.syx");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "コピー先：ファイルが見つかりません");
+  const std::vector<std::string> kept = TempFiles();
+  ASSERT_EQ(kept.size(), 1u);
+
+  Rcv(kUniversal, kRecordOnly);
+  Loop(Message(9, 2));
+  TickUntil(9);
+  Stop(dir + "/second.syx");
+  EXPECT_EQ(ReadFile(dir + "/second.syx"), Message(9, 2));
+  EXPECT_EQ(TempFiles(), kept);
+  EXPECT_EQ(ReadFile(dir + "/" + kept[0]), Message(8, 1));
+}
+
 TEST_F(Receive, CancelInTheRequestDialogStartsNothing) {
   StartWith(kLoopback, kLoopback);
   vmx::win::ScopedModalHook hook([](CDialog& d) { vmx::win::Click(d, IDCANCEL); });
