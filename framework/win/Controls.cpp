@@ -56,6 +56,11 @@ class OwnerDrawButton : public QAbstractButton {
     DRAWITEMSTRUCT item{&dc, CRect(0, 0, width(), height()), isDown(), hasFocus(), !isEnabled()};
     button->DrawItem(&item);
     DcAccess::Begin(dc, nullptr);
+    // A picture button with no image of its own for the disabled state (HELP
+    // and EXIT while a dump goes out) is washed out, so that it does not
+    // look as if it would take a click.
+    if (auto* bitmap = dynamic_cast<CBitmapButton*>(button); bitmap && !isEnabled() && !bitmap->m_bitmapDisabled.IsValid())
+      painter.fillRect(rect(), QColor(192, 192, 192, 150));
   }
 };
 

@@ -180,6 +180,20 @@ TEST_F(LongSend, PanelPaintsTicksAndCountsButTakesNoCommandAndClosesAfterwards) 
   PaintCounter counter;
   widget->installEventFilter(&counter);
   const int buttons[] = {IDC_SEND, IDC_RCV, IDC_STOP, IDC_PORT, IDC_KEYBOARD, IDC_HELP, IDCANCEL, IDC_HEXDUMP};
+  // What HELP and EXIT show, to tell whether they look disabled.
+  const auto picture = [&](int id) {
+    CRect r;
+    Panel()->GetDlgItem(id)->GetWindowRect(&r);
+    CPoint corner(r.left, r.top);
+    Panel()->ScreenToClient(&corner);
+    const vmx::win::WindowPicture all(*Panel());
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < r.Height(); ++y)
+      for (int x = 0; x < r.Width(); ++x) pixels.push_back(all.At(corner.x + x, corner.y + y));
+    return pixels;
+  };
+  const auto helpBefore = picture(IDC_HELP), exitBefore = picture(IDCANCEL);
+  bool helpLooked = false, exitLooked = false;  // as usable, during the send
   int ticks = 0;
   bool anyEnabled = false;
   std::vector<std::string> seen;
@@ -188,6 +202,7 @@ TEST_F(LongSend, PanelPaintsTicksAndCountsButTakesNoCommandAndClosesAfterwards) 
     ++ticks;
     seen.push_back(Panel()->GetDlgItemText(IDC_STATUS));
     for (int id : buttons) anyEnabled = anyEnabled || Panel()->GetDlgItem(id)->IsWindowEnabled();
+    if (ticks == 2) helpLooked = picture(IDC_HELP) == helpBefore, exitLooked = picture(IDCANCEL) == exitBefore;
     Panel()->Invalidate();  // as a window closed over it would
     // The user tries everything: each button, Esc (which ends the program
     // when the panel takes it), and the window's close button once.
@@ -207,6 +222,8 @@ TEST_F(LongSend, PanelPaintsTicksAndCountsButTakesNoCommandAndClosesAfterwards) 
   EXPECT_GE(ticks, 20);
   EXPECT_GE(counter.paints, 10);
   EXPECT_FALSE(anyEnabled);
+  EXPECT_FALSE(helpLooked);
+  EXPECT_FALSE(exitLooked);
   // "送信中..." with a count on the second line that grows to the whole file.
   std::vector<long> counts;
   for (const std::string& s : seen) {
