@@ -2,6 +2,7 @@
 
 #include "midi/Midi.h"
 #include "midi/StoredPort.h"
+#include "midi/win/PortDialogCatalogue.h"
 #include "res/ResourceIds.h"
 
 CPortDialog::CPortDialog(CWnd* parent) : CDialog(IDD_PORT, parent) {}

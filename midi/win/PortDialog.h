@@ -12,11 +12,6 @@
 
 class CMidi;
 
-namespace port_msg {
-inline constexpr MessageRecord kNoDevices{2, 0x3000, "このシステムには、WINDOWSが認識できるMIDIデバイスがありません",
-                                          "No MIDI devices in this system."};
-}  // namespace port_msg
-
 class CPortDialog : public CDialog {
  public:
   explicit CPortDialog(CWnd* parent = nullptr);

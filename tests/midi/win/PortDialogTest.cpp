@@ -9,6 +9,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
 #include "midi/win/PortDialog.h"
+#include "midi/win/PortDialogCatalogue.h"
 #include "platform/UserServices.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
