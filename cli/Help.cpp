@@ -36,7 +36,8 @@ const Topic kTopics[] = {
      "      --version              the version\n"
      "\n"
      "Ports default to \"Out\" and \"In\" of the settings file (the port dialog sets\n"
-     "them). Texts are in Japanese under a Japanese locale.\n"
+     "them), found by the port's stored name when other ports have come or gone.\n"
+     "Texts are in Japanese under a Japanese locale.\n"
      "Exit status: 0 done, 1 failed, 2 usage error, 130 interrupted with nothing saved.\n",
      "使い方: velmorax [コマンド [オプション]... [引数]...]\n"
      "MIDIシステムエクスクルーシブのバルクダンプを送信・受信します。コマンドなしで起動すると\n"
@@ -58,6 +59,7 @@ const Topic kTopics[] = {
      "      --version              バージョン\n"
      "\n"
      "ポートの既定値は設定ファイルの \"Out\" と \"In\"（ポート設定ダイアログで設定）です。\n"
+     "ほかのポートが増減しても、保存されたポート名で同じポートを選びます。\n"
      "終了コード: 0 正常、1 失敗、2 使い方の誤り、130 中断（何も保存していない）\n"},
     {"ports",
      "Usage: velmorax ports\n"
