@@ -60,6 +60,12 @@ inline constexpr MessageRecord kInterrupted{54, 0x6000, "中断しました", "I
 inline constexpr MessageRecord kAbandoned{56, 0x6000, "受信を破棄しました。何も保存していません",
                                           "Reception abandoned; nothing was saved."};
 inline constexpr MessageRecord kTempLeft{58, 0x6000, "一時ファイルが残っています: {}", "The temporary file is left at: {}"};
+inline constexpr MessageRecord kRecordingVanished{
+    66, 0x6000, "受信中に一時ファイルが削除されました。受信したデータを保存します: {}",
+    "The temporary file was deleted during the reception; saving the bytes received: {}"};
+inline constexpr MessageRecord kRecordingReplaced{
+    68, 0x6000, "受信中に一時ファイルが別のファイルに置き換えられました。受信したデータを保存します（置き換えたファイルには触れません）: {}",
+    "The temporary file was replaced during the reception; saving the bytes received (the replacement is left alone): {}"};
 inline constexpr MessageRecord kNotSentAll{60, 0x6000, "送信を中止しました。送信済み {} / {} バイト",
                                            "Sending stopped after {} of {} bytes."};
 inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth の音色を保存できません: {}",

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 #include "app/status/AppCatalogue.h"
@@ -15,6 +16,8 @@
 #include "files/FilesCatalogue.h"
 
 namespace vmx::cli {
+
+using vmx::SyncDirectory;
 
 namespace {
 
@@ -29,48 +32,8 @@ void PrintTargetError(int err, const Io& io) {
   io.Error(label + FileErrorText(err, io));
 }
 
-// A name from MakeTempName, created exclusively: a file that appeared under it
-// meanwhile is never opened, let alone truncated.
-bool CreateExclusively(const std::string& dir, mode_t mode, std::string& path, const Io& io) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    CStatusFile namer;
-    const char* name = namer.MakeTempName(dir.c_str(), "bk");
-    if (!name) {
-      io.Error(namer.m_status);
-      return false;
-    }
-    const int fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      ::close(fd);
-      path = name;
-      return true;
-    }
-    if (errno != EEXIST) {
-      PrintTargetError(errno, io);
-      return false;
-    }
-  }
-  io.Error(tempfile_msg::kNoUniqueName);
-  return false;
-}
-
-// Renames from onto to; without replace, an existing to is left alone (EEXIST).
-int RenameInto(const std::string& from, const std::string& to, bool replace) {
-  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link refuses an existing name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
-int SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  ::close(fd);
-  return err;
+std::string RenameErrorText(int err, const Io& io) {
+  return std::string(RowText(app_msg::kTempRenameError, io.language)) + ": " + FileErrorText(err, io);
 }
 
 void PrintLeft(const std::string& receiveFile, const Io& io) { io.Error(cli_msg::kTempLeft, {receiveFile}); }
@@ -80,6 +43,10 @@ void PrintLeft(const std::string& receiveFile, const Io& io) { io.Error(cli_msg:
 bool RemoveQuietly(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool CheckTarget(const std::string& target, bool force, const Io& io, std::string& dir) {
+  if (target.empty()) {
+    PrintTargetError(EINVAL, io);
+    return false;
+  }
   struct stat st;
   if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     io.Error(cli_msg::kTargetIsDirectory, {target});
@@ -89,7 +56,8 @@ bool CheckTarget(const std::string& target, bool force, const Io& io, std::strin
     io.Error(cli_msg::kTargetExists, {target});
     return false;
   }
-  dir = std::filesystem::path(target).parent_path().string();
+  const std::filesystem::path path(target);
+  dir = path.parent_path().string();
   if (dir.empty()) dir = ".";
   if (::stat(dir.c_str(), &st) != 0) {
     PrintTargetError(errno, io);
@@ -99,65 +67,87 @@ bool CheckTarget(const std::string& target, bool force, const Io& io, std::strin
     PrintTargetError(ENOTDIR, io);
     return false;
   }
+  // Known now, not after the whole dump has arrived.
+  const long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if ((nameMax > 0 && path.filename().string().size() > static_cast<std::size_t>(nameMax)) ||
+      target.size() >= PATH_MAX) {
+    PrintTargetError(ENAMETOOLONG, io);
+    return false;
+  }
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    PrintTargetError(errno, io);
+    return false;
+  }
   return true;
 }
 
-bool CreateReceiveFile(const std::string& dir, std::string& path, const Io& io) {
-  // Private until it is saved under the user's name.
-  return CreateExclusively(dir, 0600, path, io);
+bool CreateReceiveFile(const std::string& dir, CRecording& recording, const Io& io) {
+  if (recording.Create(dir)) return true;
+  io.Error(recording.m_status);
+  return false;
 }
 
-SaveOutcome SaveRecording(const std::string& receiveFile, const std::string& target, bool force,
+SaveOutcome SaveRecording(CRecording& recording, const std::string& target, bool force,
                           const std::function<bool()>& abandon, const Io& io) {
   std::string dir = std::filesystem::path(target).parent_path().string();
   if (dir.empty()) dir = ".";
   auto giveUp = [&](const std::string& part) {
     if (!part.empty()) RemoveQuietly(part);
-    RemoveQuietly(receiveFile);
+    recording.Discard();
     io.Error(cli_msg::kAbandoned);
     return SaveOutcome::Abandoned;
   };
   auto fail = [&](const std::string& part) {
     if (!part.empty()) RemoveQuietly(part);
-    PrintLeft(receiveFile, io);
+    PrintLeft(recording.Path(), io);
     return SaveOutcome::Failed;
+  };
+  auto placed = [&](int err, const std::string& part) {
+    if (err == EEXIST) io.Error(cli_msg::kTargetExists, {target});
+    else if (err) io.Error(RenameErrorText(err, io));
+    if (err) return fail(part);
+    if (int synced = SyncDirectory(dir)) {
+      io.Error(RenameErrorText(synced, io));
+      return SaveOutcome::TempLeft;
+    }
+    return SaveOutcome::Saved;
   };
   if (abandon()) return giveUp({});
 
-  std::string part;
-  if (!CreateExclusively(dir, 0666, part, io)) return fail({});
+  const CRecording::Name name = recording.CheckName();
+  if (name == CRecording::Name::Ours) return placed(recording.RenameTo(target, force), {});
 
+  // Someone deleted or replaced the receive file: what we hold is the dump,
+  // whatever stands under its name now (which is left alone).
+  io.Error(name == CRecording::Name::Vanished ? cli_msg::kRecordingVanished : cli_msg::kRecordingReplaced,
+           {recording.Path()});
+  CRecording part;
+  if (!part.Create(dir)) {
+    io.Error(part.m_status);
+    return SaveOutcome::Failed;
+  }
   CStatusFile copier;
   try {
-    if (!copier.CopyFile(part, receiveFile)) {
+    if (!copier.CopyFile(part.Path(), recording.File())) {
       io.Error(copier.m_status);
-      return fail(part);
+      part.Discard();
+      return SaveOutcome::Failed;
     }
   } catch (const CFileException& e) {
     // The last step of the copy (date and attributes) passes exceptions on; the
     // windows show row 14 then.
     io.Error(std::string(RowText(app_msg::kTempRenameError, io.language)) + ": " +
              RowText(file_error_msg::ForCause(e.m_cause), io.language));
-    return fail(part);
+    part.Discard();
+    return SaveOutcome::Failed;
   }
-  if (abandon()) return giveUp(part);
-
-  if (int err = RenameInto(part, target, force)) {
-    if (err == EEXIST) io.Error(cli_msg::kTargetExists, {target});
-    else io.Error(std::string(RowText(app_msg::kTempRenameError, io.language)) + ": " + FileErrorText(err, io));
-    return fail(part);
+  if (abandon()) {
+    part.Discard();
+    return giveUp({});
   }
-  if (int err = SyncDirectory(dir)) {
-    io.Error(std::string(RowText(app_msg::kTempRenameError, io.language)) + ": " + FileErrorText(err, io));
-    PrintLeft(receiveFile, io);
-    return SaveOutcome::TempLeft;
-  }
-  if (::unlink(receiveFile.c_str()) != 0) {
-    io.Error(std::string(RowText(app_msg::kTempCloseError, io.language)) + ": " + FileErrorText(errno, io));
-    PrintLeft(receiveFile, io);
-    return SaveOutcome::TempLeft;
-  }
-  return SaveOutcome::Saved;
+  const int err = part.RenameTo(target, force);
+  if (err) part.Discard();
+  return placed(err, {});
 }
 
 }  // namespace vmx::cli

@@ -21,11 +21,6 @@ namespace {
 // a short tick only keeps the count and the idle time fresh.
 constexpr long kTickNanoseconds = 10'000'000;
 
-std::uint64_t FileSize(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
 // Closes the ports when the command leaves, by any path.
 struct Ports {
   CMidi& midi;
@@ -74,15 +69,15 @@ int RunReceive(const Options& options, const Io& io) {
     }
   }
 
-  std::string recording;
+  CRecording recording;
   if (!CreateReceiveFile(dir, recording, io)) return kExitFailure;
   interrupts.Arm();
 
   // Reception is started before the request is sent, as RCV does.
-  if (!midi.StartReceiveToFile(recording)) {
+  if (!midi.StartReceiveToFile(recording.File())) {
     io.Error(midi.m_status);
     if (in == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseIn);
-    RemoveQuietly(recording);
+    recording.Discard();
     return kExitFailure;
   }
   ProgressLine line(io.err, StderrIsTerminal(), SteadyClock());
@@ -91,7 +86,7 @@ int RunReceive(const Options& options, const Io& io) {
       io.Error(midi.m_status);
       if (out == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseOut);
       midi.StopReceiveToFile();
-      RemoveQuietly(recording);
+      recording.Discard();
       return kExitFailure;
     }
     line.Print(RowText(cli_msg::kRequestSent, io.language));
@@ -168,9 +163,9 @@ int RunReceive(const Options& options, const Io& io) {
   broken = broken || !(report.Whole() || onlyClosed);
 
   const int interruptedExit = 128 + interrupts.FirstSignal();
-  const std::uint64_t size = FileSize(recording);
+  const std::uint64_t size = recording.Size();
   if (interrupts.Count() >= 2) {
-    RemoveQuietly(recording);
+    recording.Discard();
     io.Error(cli_msg::kAbandoned);
     return interruptedExit;
   }
@@ -180,12 +175,12 @@ int RunReceive(const Options& options, const Io& io) {
     if (report.lostBytes > 0) io.Error(cli_msg::kLostBytes, {std::to_string(report.lostBytes), target});
     else if (report.overruns > 0 || report.xruns > 0) io.Error(cli_msg::kNotSavedAs, {target});
     else io.Error(cli_msg::kReceptionBroke, {target});
-    if (size > 0) io.Error(cli_msg::kTempLeft, {recording});
-    else RemoveQuietly(recording);
+    if (size > 0) io.Error(cli_msg::kTempLeft, {recording.Path()});
+    else recording.Discard();
     return kExitFailure;
   }
   if (size == 0) {
-    RemoveQuietly(recording);
+    recording.Discard();
     if (interrupts.Count() > 0) {
       io.Error(cli_msg::kInterrupted);
       return interruptedExit;

@@ -85,6 +85,26 @@ const char* CStatusFile::MakeTempName(const char* dir, const char* prefix) {
 
 BOOL CStatusFile::CopyFile(const std::string& target, const std::string& source) {
   m_status.Reset();
+  CFileException error;
+  CFile in;
+  if (!in.Open(source, CFile::modeRead | CFile::typeBinary | CFile::shareCompat, &error)) {
+    m_status.Set(tempfile_msg::kFileOpen,
+                 StatusRecord::RecordText(tempfile_msg::kCopySourceLabel) + m_status.SetFileErrorText(error, false));
+    return FALSE;
+  }
+  if (!CopyFile(target, in)) return FALSE;
+  try {
+    in.Close();
+  } catch (const CFileException& e) {
+    m_status.Set(tempfile_msg::kFileAccess,
+                 StatusRecord::RecordText(tempfile_msg::kCopySourceLabel) + m_status.SetFileErrorText(e, false));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CStatusFile::CopyFile(const std::string& target, const CFile& source) {
+  m_status.Reset();
   const std::string sourceLabel = StatusRecord::RecordText(tempfile_msg::kCopySourceLabel);
   const std::string targetLabel = StatusRecord::RecordText(tempfile_msg::kCopyTargetLabel);
   auto fail = [this](const MessageRecord& row, const std::string& label, const CFileException& e) {
@@ -103,35 +123,37 @@ BOOL CStatusFile::CopyFile(const std::string& target, const std::string& source)
     }
   }
 
-  CFileException error;
-  CFile in;
-  if (!in.Open(source, CFile::modeRead | CFile::typeBinary | CFile::shareCompat, &error))
-    return fail(tempfile_msg::kFileOpen, sourceLabel, error);
-
   // Saving onto the source itself would truncate it before a byte is read,
   // and the caller then removes the temporary file: refuse instead.
   struct stat sourceSt, targetSt;
-  if (::fstat(in.Handle(), &sourceSt) == 0 && ::stat(target.c_str(), &targetSt) == 0 &&
-      sourceSt.st_dev == targetSt.st_dev && sourceSt.st_ino == targetSt.st_ino) {
+  if (::fstat(source.Handle(), &sourceSt) != 0)
+    return fail(tempfile_msg::kFileOpen, sourceLabel, CFileException(CFileException::CauseFromErrno(errno), errno,
+                                                                     source.GetFilePath()));
+  if (::stat(target.c_str(), &targetSt) == 0 && sourceSt.st_dev == targetSt.st_dev &&
+      sourceSt.st_ino == targetSt.st_ino) {
     return fail(tempfile_msg::kFileOpen, targetLabel, CFileException(CFileException::accessDenied, EEXIST, target));
   }
 
+  CFileException error;
   CFile out;
   if (!out.Open(target, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error))
     return fail(tempfile_msg::kFileOpen, targetLabel, error);
 
+  // Read at offsets from the descriptor as it is held: the source's own
+  // position (a recording still open for writing) is left alone.
   const std::string* label = &sourceLabel;
   try {
     char buffer[kCopyBlock];
-    for (;;) {
+    for (off_t at = 0;;) {
       label = &sourceLabel;
-      UINT n = in.Read(buffer, kCopyBlock);
+      const ssize_t n = ::pread(source.Handle(), buffer, kCopyBlock, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) CFileException::ThrowErrno(errno, source.GetFilePath());
       if (n == 0) break;
       label = &targetLabel;
-      out.Write(buffer, n);
+      out.Write(buffer, static_cast<UINT>(n));
+      at += n;
     }
-    label = &sourceLabel;
-    in.Close();
     // The caller removes the temporary file next; the copy must be on the
     // disk, not only in the page cache, before we say it is complete.
     label = &targetLabel;
@@ -143,7 +165,7 @@ BOOL CStatusFile::CopyFile(const std::string& target, const std::string& source)
 
   // Date, time and attributes; an exception here leaves for the caller.
   CFileStatus sourceStatus;
-  if (!CFile::GetStatus(source, sourceStatus)) CFileException::ThrowErrno(errno, source);
+  if (!source.GetStatus(sourceStatus)) CFileException::ThrowErrno(errno, source.GetFilePath());
   if (!CFile::GetStatus(target, targetStatus)) CFileException::ThrowErrno(errno, target);
   sourceStatus.m_strFullName = targetStatus.m_strFullName;
   CFile::SetStatus(target, sourceStatus);

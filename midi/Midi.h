@@ -75,6 +75,9 @@ class CMidi {
   BOOL PollReceive(DWORD* byteCount, BYTE* destination);
   BOOL StopReceive();
   BOOL StartReceiveToFile(const std::string& path);
+  // Into a recording the caller holds open (and keeps after the stop), so the
+  // bytes are the caller's whatever happens to the file's name meanwhile.
+  BOOL StartReceiveToFile(const CFile& recording);
   BOOL PollReceiveToFile(DWORD* byteCount);
   BOOL StopReceiveToFile();
   // System-Exclusive bytes the open input's driver could not keep since the

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -247,6 +249,25 @@ BOOL CMidi::StartReceiveToFile(const std::string& path) {
   }
   if (!StartReceive(kFileBlockSize, kFileBlockCount)) {
     m_recvFile.Abort();  // empty; the reason from StartReceive stays
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CMidi::StartReceiveToFile(const CFile& recording) {
+  m_status.Reset();
+  if (m_recvFile.IsOpen() || !m_inQueue.IsEmpty()) StopReceiveToFile();
+  m_status.Reset();
+  const int fd = recording.IsOpen() ? ::fcntl(recording.Handle(), F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd < 0) {
+    const CFileException e(CFileException::CauseFromErrno(recording.IsOpen() ? errno : EBADF), errno,
+                           recording.GetFilePath());
+    m_status.Set(midi_msg::kFileOpenError, m_status.SetFileErrorText(e, false));
+    return FALSE;
+  }
+  m_recvFile.Attach(fd, recording.GetFilePath());
+  if (!StartReceive(kFileBlockSize, kFileBlockCount)) {
+    m_recvFile.Abort();
     return FALSE;
   }
   return TRUE;

@@ -26,4 +26,9 @@ inline constexpr MessageRecord kKeyboardNoResource{
 inline constexpr MessageRecord kReceiveIncomplete{
     20, 0x2000, "受信データは不完全です（データの欠落、または途中で切れたメッセージがあります）。保存しても完全なダンプにはなりません",
     "The recording is incomplete (bytes were lost or a message was cut short); the saved file will not be a whole dump."};
+// Shown before the save dialog when the receive file's name was deleted or
+// taken over during the reception; what arrived is saved all the same.
+inline constexpr MessageRecord kReceiveFileGone{
+    22, 0x2000, "受信中に一時ファイルが削除されたか、別のファイルに置き換えられました。受信したデータはそのまま保存できます",
+    "The temporary file was deleted or replaced during the reception; the bytes received can still be saved."};
 }  // namespace app_msg

@@ -20,6 +20,8 @@ class CStatusFile : public CFile {
   static std::string& AppendPath(std::string& b, const std::string& name);
   // TRUE when target holds a complete, durable copy of source with its date and attributes.
   BOOL CopyFile(const std::string& target, const std::string& source);
+  // The same from a source held open (read from its start, its position kept).
+  BOOL CopyFile(const std::string& target, const CFile& source);
 
   StatusRecord m_status;
   // Paths are not cut to the old 260 bytes: a cut path names another file.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/status/StatusRecord.h"
+#include "files/Recording.h"
 #include "framework/win/Controls.h"
 #include "framework/win/Dialog.h"
 #include "midi/Midi.h"
@@ -40,6 +41,8 @@ class CControlPanel : public CDialog {
   StatusRecord m_status;
   LONG m_lReceived = 0;
   std::string m_szTempName;
+  // The receive file, held open from RCV until STOP has saved or dropped it.
+  CRecording m_recording;
   bool m_bReceiving = false;
   CSysExApp* m_pApp;
   bool m_bFirstMove = true;

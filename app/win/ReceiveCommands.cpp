@@ -34,25 +34,11 @@ constexpr const char* kRequestSentHint =
 constexpr const char* kCountPrefix = "受信が終了したら受信停止ボタンを押してください\n";
 constexpr const char* kCountSuffix = " バイト受信";
 
-// The receive file of a reception that never got going: ours and of no use.
-void RemoveReceiveFile(const std::string& path) {
-  struct stat st;
-  if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-}
-
-bool IsFileOpenError(const StatusRecord& s) {
-  return s.record.id == midi_msg::kFileOpenError.id && s.record.flags == midi_msg::kFileOpenError.flags;
-}
-
 // Closes and removes the temporary file; row 12 when that fails.
-void DiscardTempFile(CStatusFile& file, const std::string& path) {
-  try {
-    file.Close();
-    CFile::Remove(path);
-  } catch (const CFileException&) {
-    vmx::Services().Beep(MB_ICONEXCLAMATION);
-    StatusRecord::ShowRecord(app_msg::kTempCloseError);
-  }
+void DiscardTempFile(CRecording& file) {
+  if (file.Discard()) return;
+  vmx::Services().Beep(MB_ICONEXCLAMATION);
+  StatusRecord::ShowRecord(app_msg::kTempCloseError);
 }
 
 // The kinds of fault a reception can meet, each told once.
@@ -98,9 +84,14 @@ void CControlPanel::OnRcv() {
   // truncated for the next one, which gets a name of its own.
   struct stat kept;
   if (!m_szTempName.empty() && ::lstat(m_szTempName.c_str(), &kept) == 0) MakeTempFileName();
-  if (!m_midi.StartReceiveToFile(m_szTempName)) {
-    // A name the open refused (someone else's file) is left alone.
-    if (!IsFileOpenError(m_midi.m_status)) RemoveReceiveFile(m_szTempName);
+  // Never through a symbolic link planted under the temporary name; a name
+  // the open refused (someone else's file) is left alone.
+  if (!m_recording.Open(m_szTempName)) {
+    m_recording.m_status.Report();
+    return;
+  }
+  if (!m_midi.StartReceiveToFile(m_recording.File())) {
+    m_recording.Discard();
     m_midi.m_status.Report();
     return;
   }
@@ -110,7 +101,7 @@ void CControlPanel::OnRcv() {
     // Nothing was asked for, so nothing is recorded: the panel stays idle.
     const StatusRecord failed = m_midi.m_status;
     m_midi.StopReceiveToFile();
-    RemoveReceiveFile(m_szTempName);
+    m_recording.Discard();
     failed.Report();
     return;
   } else {
@@ -191,35 +182,28 @@ void CControlPanel::OnStop() {
   m_midi.StopReceiveToFile();
   ReportReceiveFaults();
 
-  CStatusFile file;
-  CFileException error;
-  if (!file.Open(m_szTempName, CFile::modeRead | CFile::typeBinary, &error)) {
+  // What arrived is in the file held since RCV, whatever its name now holds.
+  if (!m_recording.IsOpen()) {
     StatusRecord::ShowRecord(app_msg::kTempOpenError);
-    m_status.SetFileErrorText(error, true);
     return;
   }
-  bool empty;
-  try {
-    empty = file.GetLength() == 0;
-  } catch (const CFileException&) {
-    empty = false;  // a length it cannot tell: still worth offering to save
-  }
-  if (empty) {
-    DiscardTempFile(file, m_szTempName);
+  if (m_recording.Size() == 0) {
+    DiscardTempFile(m_recording);
     return;
   }
 
   // A short dump is never saved as if it were whole.
   if (Incomplete(m_midi.GetReceiveReport())) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
+  if (m_recording.CheckName() != CRecording::Name::Ours) StatusRecord::ShowRecord(app_msg::kReceiveFileGone);
   CFileDialog dialog(FALSE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, vmx::kDumpFileFilter,
                      this);
   if (dialog.DoModal() != IDOK) {
-    DiscardTempFile(file, m_szTempName);
+    DiscardTempFile(m_recording);
     return;
   }
+  CStatusFile file;
   try {
-    file.Close();
-    if (file.CopyFile(dialog.GetPathName(), m_szTempName)) CFile::Remove(m_szTempName);
+    if (file.CopyFile(dialog.GetPathName(), m_recording.File())) DiscardTempFile(m_recording);
     else file.m_status.Report();  // the temporary file stays
   } catch (const CFileException&) {
     vmx::Services().Beep(MB_ICONEXCLAMATION);

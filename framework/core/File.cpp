@@ -188,6 +188,12 @@ void CFile::Close() {
   if (::close(fd) != 0 && errno != EINTR) ThrowLastError();
 }
 
+void CFile::Attach(int fd, const std::string& path) {
+  Abort();
+  m_hFile = fd;
+  m_strFileName = path;
+}
+
 void CFile::Abort() {
   if (m_hFile >= 0) ::close(m_hFile);
   m_hFile = -1;

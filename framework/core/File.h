@@ -101,6 +101,9 @@ class CFile {
   virtual void Flush();
   // Makes what was written durable: flushed to the disk, not just the page cache.
   void Sync();
+  // Takes over an open descriptor (closing the one held), as Open would have
+  // left it; path is the name errors are told with.
+  void Attach(int fd, const std::string& path);
   virtual void Close();
   // Closes without throwing, whatever the state.
   virtual void Abort();

@@ -228,6 +228,34 @@ TEST_F(Commands, CtrlCStopsReceptionAndSavesWhatArrived) {
   EXPECT_FALSE(HasPrefix(box.Files(), "bk"));
 }
 
+// The recording is held open: its name deleted, or swapped for a link to
+// another user's private file, mid-reception costs no byte and leaks nothing.
+TEST_F(Commands, ARecordingDeletedOrSwappedMidReceptionIsStillSaved) {
+  box.Write("secret", "another user's private file");
+  ASSERT_EQ(::chmod(box.Path("secret").c_str(), 0600), 0);
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "swapped for a link" : "deleted");
+    const std::string target = link ? "linked.syx" : "deleted.syx";
+    Running child = box.Start(
+        {"receive", "-i", kSynth, "-o", kSynth, "--request", std::string(kSynth) + "/All voices", "--idle", "1", target});
+    std::string temp;
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         temp.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(1ms))
+      for (const std::string& name : box.Files())
+        if (name.starts_with("bk") && std::filesystem::file_size(box.Path(name)) > 0) temp = name;
+    ASSERT_FALSE(temp.empty());
+    ASSERT_TRUE(std::filesystem::remove(box.Path(temp)));
+    if (link) std::filesystem::create_symlink(box.Path("secret"), box.Path(temp));
+    const Outcome o = child.Wait();
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(box.Read(target).size(), 64u * 136u);
+    EXPECT_NE(o.err.find(link ? "The temporary file was replaced" : "The temporary file was deleted"),
+              std::string::npos) << o.err;
+    EXPECT_EQ(box.Read("secret").size(), std::string("another user's private file").size());
+    std::filesystem::remove(box.Path(temp));
+  }
+}
+
 TEST_F(Commands, CtrlCBeforeAnythingArrivedSavesNothingAndExits130) {
   Running child = box.Start({"receive", "-i", kLoopback, "never.syx"});
   const auto deadline = std::chrono::steady_clock::now() + 30s;

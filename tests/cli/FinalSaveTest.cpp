@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "platform/Task.h"
 
@@ -53,12 +55,12 @@ class FinalSave : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // A receive file holding text, made the way reception makes it.
-  std::string Recording(const std::string& text) {
-    std::string path;
-    EXPECT_TRUE(CreateReceiveFile(dir_.string(), path, io_)) << Errors();
-    WriteAll(path, text);
-    return path;
+  // A receive file holding text, made and held the way reception does.
+  std::unique_ptr<CRecording> Recording(const std::string& text) {
+    auto rec = std::make_unique<CRecording>();
+    EXPECT_TRUE(CreateReceiveFile(dir_.string(), *rec, io_)) << Errors();
+    EXPECT_EQ(::write(rec->File().Handle(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return rec;
   }
 
   fs::path dir_;
@@ -70,12 +72,12 @@ class FinalSave : public ::testing::Test {
 };
 
 TEST_F(FinalSave, SavesTheBytesWithTheRecordingsTimeAndRemovesTheTemporaryFiles) {
-  const std::string rec = Recording("\xF0\x7D\x01\xF7");
+  const auto rec = Recording("\xF0\x7D\x01\xF7");
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, rec.c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, rec->Path().c_str(), times, 0), 0);
 
   const fs::path target = dir_ / "voices.syx";
-  EXPECT_EQ(SaveRecording(rec, target.string(), false, never, io_), SaveOutcome::Saved) << Errors();
+  EXPECT_EQ(SaveRecording(*rec, target.string(), false, never, io_), SaveOutcome::Saved) << Errors();
   EXPECT_EQ(ReadAll(target), "\xF0\x7D\x01\xF7");
   struct stat st;
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -86,55 +88,85 @@ TEST_F(FinalSave, SavesTheBytesWithTheRecordingsTimeAndRemovesTheTemporaryFiles)
 
 TEST_F(FinalSave, ReceiveFileNeverTakesOverAFileAlreadyThere) {
   WriteAll(dir_ / "bk004242", "someone's");
-  const std::string rec = Recording("new");
-  EXPECT_EQ(fs::path(rec).filename(), "bka04242");
+  const auto rec = Recording("new");
+  EXPECT_EQ(fs::path(rec->Path()).filename(), "bka04242");
   EXPECT_EQ(ReadAll(dir_ / "bk004242"), "someone's");
 }
 
 TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
-  const std::string rec = Recording("dump");
+  const auto rec = Recording("dump");
   const fs::path target = dir_ / "voices.syx";
   std::string where;
   ASSERT_TRUE(CheckTarget(target.string(), false, io_, where));
   EXPECT_EQ(where, dir_.string());
   WriteAll(target, "older");  // another program wrote it during the reception
 
-  EXPECT_EQ(SaveRecording(rec, target.string(), false, never, io_), SaveOutcome::Failed);
+  EXPECT_EQ(SaveRecording(*rec, target.string(), false, never, io_), SaveOutcome::Failed);
   EXPECT_EQ(ReadAll(target), "older");
-  EXPECT_EQ(ReadAll(rec), "dump");  // what arrived is still there, and the message says where
+  EXPECT_EQ(ReadAll(rec->Path()), "dump");  // what arrived is still there, and the message says where
   EXPECT_NE(Errors().find("File exists; use --force to replace it: " + target.string()), std::string::npos) << Errors();
-  EXPECT_NE(Errors().find("The temporary file is left at: " + rec), std::string::npos) << Errors();
+  EXPECT_NE(Errors().find("The temporary file is left at: " + rec->Path()), std::string::npos) << Errors();
   EXPECT_EQ(Names().size(), 2u);
 
   // Forced, even over a read-only file.
   ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-  EXPECT_EQ(SaveRecording(rec, target.string(), true, never, io_), SaveOutcome::Saved);
+  EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, io_), SaveOutcome::Saved);
   EXPECT_EQ(ReadAll(target), "dump");
   EXPECT_EQ(Names(), std::vector<std::string>{"voices.syx"});
 }
 
-TEST_F(FinalSave, AbandonedSaveRemovesBothTemporaryFiles) {
+// Before the rename, and (a receive file deleted meanwhile) after the copy.
+TEST_F(FinalSave, AbandonedSaveRemovesTheTemporaryFiles) {
   const fs::path target = dir_ / "voices.syx";
   for (int askedAt : {1, 2}) {
-    const std::string rec = Recording("dump");
+    const auto rec = Recording("dump");
+    if (askedAt == 2) ::unlink(rec->Path().c_str());
     int asked = 0;
-    EXPECT_EQ(SaveRecording(rec, target.string(), false, [&] { return ++asked == askedAt; }, io_),
+    EXPECT_EQ(SaveRecording(*rec, target.string(), false, [&] { return ++asked == askedAt; }, io_),
               SaveOutcome::Abandoned);
     EXPECT_TRUE(Names().empty()) << askedAt;
   }
 }
 
-TEST_F(FinalSave, AFailedCopyLeavesTheTargetAloneAndNamesTheRecording) {
-  const std::string rec = Recording("dump");
-  // The recording cannot be read: a directory stands under its name.
-  ASSERT_EQ(::unlink(rec.c_str()), 0);
-  ASSERT_EQ(::mkdir(rec.c_str(), 0700), 0);
+// Whatever happens to the receive file's name during the reception, the
+// bytes we hold are saved and whatever stands under the name is left alone.
+TEST_F(FinalSave, ARecordingDeletedOrReplacedIsStillSavedFromTheOpenFile) {
+  WriteAll(dir_ / "private", "another user's secret");
   const fs::path target = dir_ / "voices.syx";
-  EXPECT_EQ(SaveRecording(rec, target.string(), false, never, io_), SaveOutcome::Failed);
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(Names(), std::vector<std::string>{fs::path(rec).filename().string()});
-  EXPECT_EQ(Errors(), "velmorax: COPY SOURCE: File is access denied.\n"
-                      "velmorax: The temporary file is left at: " + rec + "\n");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> tamper;
+    const char* note;
+    std::vector<std::string> left;  // besides the target
+  } cases[] = {
+      {"deleted", [](const std::string& p) { ::unlink(p.c_str()); }, "The temporary file was deleted", {}},
+      {"link to another file",
+       [&](const std::string& p) {
+         ::unlink(p.c_str());
+         ASSERT_EQ(::symlink((dir_ / "private").c_str(), p.c_str()), 0);
+       },
+       "The temporary file was replaced", {"bk004242"}},
+      {"directory",
+       [](const std::string& p) {
+         ::unlink(p.c_str());
+         ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+       },
+       "The temporary file was replaced", {"bk004242"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto rec = Recording("\xF0\x7D\x01\xF7");
+    c.tamper(rec->Path());
+    EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, io_), SaveOutcome::Saved) << Errors();
+    EXPECT_EQ(ReadAll(target), "\xF0\x7D\x01\xF7");
+    EXPECT_NE(Errors().find(c.note), std::string::npos) << Errors();
+    EXPECT_EQ(ReadAll(dir_ / "private"), "another user's secret");
+    std::vector<std::string> names = c.left;
+    names.insert(names.end(), {"private", "voices.syx"});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(), names);
+    fs::remove_all(rec->Path());
+  }
 }
 
 TEST_F(FinalSave, TargetsThatCannotBeSavedAreRefusedBeforeReceptionStarts) {
@@ -144,10 +176,14 @@ TEST_F(FinalSave, TargetsThatCannotBeSavedAreRefusedBeforeReceptionStarts) {
   EXPECT_TRUE(CheckTarget((dir_ / "old.syx").string(), true, io_, where));
   EXPECT_FALSE(CheckTarget(dir_.string(), true, io_, where));
   EXPECT_FALSE(CheckTarget((dir_ / "no-such-dir" / "a.syx").string(), true, io_, where));
+  EXPECT_FALSE(CheckTarget("", true, io_, where));
+  EXPECT_FALSE(CheckTarget((dir_ / std::string(300, 'a')).string(), true, io_, where));
   EXPECT_EQ(Errors(),
             "velmorax: File exists; use --force to replace it: " + (dir_ / "old.syx").string() + "\n" +
                 "velmorax: The target is a directory: " + dir_.string() + "\n" +
-                "velmorax: COPY TARGET: File not Found.\n");
+                "velmorax: COPY TARGET: File not Found.\n"
+                "velmorax: COPY TARGET: Path specification error.\n"
+                "velmorax: COPY TARGET: Path specification error.\n");
 }
 
 }  // namespace

@@ -191,6 +191,32 @@ TEST_F(Receive, ARecordingWhoseSaveFailedStaysAndTheNextRcvLeavesItAlone) {
   EXPECT_EQ(ReadFile(dir + "/" + kept[0]), Message(8, 1));
 }
 
+// STOP saves the bytes held open since RCV: a receive file deleted or
+// swapped for a link to someone else's file costs nothing and leaks nothing.
+TEST_F(Receive, AReceiveFileDeletedOrSwappedForALinkStillSavesWhatArrived) {
+  StartWith(kLoopback, kLoopback);
+  const std::string secret = dir + "/secret";
+  std::ofstream(secret) << "private";
+  for (bool link : {false, true}) {
+    SCOPED_TRACE(link ? "swapped for a link" : "deleted");
+    ui.Clear();
+    Rcv(kUniversal, kRecordOnly);
+    Loop(Message(8, 1));
+    TickUntil(8);
+    const std::string temp = Panel()->m_szTempName;
+    ASSERT_EQ(::unlink(temp.c_str()), 0);
+    if (link) ASSERT_EQ(::symlink(secret.c_str(), temp.c_str()), 0);
+    Loop(Message(6, 2));
+    TickUntil(14);
+    Stop(dir + "/saved.syx");
+    EXPECT_EQ(ReadFile(dir + "/saved.syx"), Concat(Message(8, 1), Message(6, 2)));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{app_msg::kReceiveFileGone.textJp});
+    EXPECT_EQ(fs::is_symlink(temp), link);  // not ours: left where it is
+    EXPECT_EQ(ReadFile(secret), Bytes({'p', 'r', 'i', 'v', 'a', 't', 'e'}));
+    fs::remove(temp);
+  }
+}
+
 TEST_F(Receive, CancelInTheRequestDialogStartsNothing) {
   StartWith(kLoopback, kLoopback);
   vmx::win::ScopedModalHook hook([](CDialog& d) { vmx::win::Click(d, IDCANCEL); });
