@@ -9,6 +9,7 @@
 #include "framework/win/Controls_p.h"
 #include "framework/win/DialogTemplate.h"
 #include "framework/win/WinApp.h"
+#include "platform/Text.h"
 
 using namespace vmx::win;
 
@@ -83,7 +84,7 @@ BOOL CDialog::Build(CWnd* owner, bool modal) {
 
   w->defaultId = IDOK;
   for (const auto& c : t->controls) {
-    const bool button = QString(c.className).compare("BUTTON", Qt::CaseInsensitive) == 0;
+    const bool button = vmx::SameIgnoringAsciiCase(c.className ? c.className : "", "BUTTON");
     if (button && (c.style & 0xF) == BS_DEFPUSHBUTTON) w->defaultId = c.id;
     CreateControl(w, c);
   }

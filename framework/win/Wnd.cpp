@@ -22,6 +22,7 @@
 #include "framework/win/Bridge.h"
 #include "framework/win/Controls.h"
 #include "framework/win/WinApp.h"
+#include "platform/Text.h"
 
 namespace vmx::win {
 
@@ -104,7 +105,7 @@ QImage LoadImageResourceData(const std::string& name) {
   if (!image.isNull()) return image;
   for (QDirIterator it(":/res"); it.hasNext();) {
     const QString path = it.next();
-    if (it.fileName().compare(wanted, Qt::CaseInsensitive) == 0) return QImage(path);
+    if (vmx::SameIgnoringAsciiCase(it.fileName().toStdString(), wanted.toStdString())) return QImage(path);
   }
   return {};
 }
