@@ -31,10 +31,10 @@ int StepScrollPosition(UINT code, int pos, int thumb, const StepRange& range, bo
     case SB_PAGELEFT: next = pos - sense * range.page; break;
     case SB_PAGERIGHT: next = pos + sense * range.page; break;
     case SB_THUMBPOSITION: next = thumb; break;
-    // The far ends: left and bottom are the smallest value, right and top the
-    // largest.
-    case SB_LEFT: next = vertical ? range.max : range.min; break;
-    case SB_RIGHT: next = vertical ? range.min : range.max; break;
+    // Of the far ends only left (horizontal) and bottom (vertical) move: both
+    // to the smallest value; right and top leave the position.
+    case SB_LEFT: if (vertical) return pos; next = range.min; break;
+    case SB_RIGHT: if (!vertical) return pos; next = range.min; break;
     default: return pos;
   }
   if (range.min > range.max) return pos;  // no position fits an empty range

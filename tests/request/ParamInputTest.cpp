@@ -49,7 +49,7 @@ TEST(StepScroll, EveryCodeOfBothSensesStaysInTheRange) {
       {"thumb released", SB_THUMBPOSITION, 50, 90, false, 90},
       {"thumb dragging", SB_THUMBTRACK, 50, 90, false, 50},
       {"left end", SB_LEFT, 50, 0, false, 0},
-      {"right end", SB_RIGHT, 50, 0, false, 127},
+      {"right end leaves the position", SB_RIGHT, 50, 0, false, 50},
       {"end of drag", SB_ENDSCROLL, 50, 0, false, 50},
       {"arrow left at the minimum", SB_LINELEFT, 0, 0, false, 0},
       {"shaft left near the minimum", SB_PAGELEFT, 5, 0, false, 0},
@@ -59,7 +59,7 @@ TEST(StepScroll, EveryCodeOfBothSensesStaysInTheRange) {
       {"down means smaller", SB_LINEDOWN, 50, 0, true, 49},
       {"page up", SB_PAGEUP, 50, 0, true, 62},
       {"page down", SB_PAGEDOWN, 50, 0, true, 38},
-      {"top is the largest", SB_TOP, 50, 0, true, 127},
+      {"top leaves the position", SB_TOP, 50, 0, true, 50},
       {"bottom is the smallest", SB_BOTTOM, 50, 0, true, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(StepScrollPosition(c.code, c.from, c.thumb, r, c.vertical), c.to) << c.what;
