@@ -3,7 +3,15 @@
 // arrives, and is recorded, byte for byte.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <random>
 
@@ -39,6 +47,68 @@ std::string FirstDifference(const Bytes& got, const Bytes& want) {
   std::snprintf(buf, sizeof buf, "%zu bytes of %zu; first difference at %zu (got %02X, want %02X)", got.size(),
                 want.size(), i, i < got.size() ? got[i] : 0, i < want.size() ? want[i] : 0);
   return buf;
+}
+
+// vmx_jack_peer in a process of its own, so that a test can kill it.
+class Peer {
+ public:
+  Peer(const std::string& server, const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    std::vector<std::string> all = {VMX_JACK_PEER, server};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid_, VMX_JACK_PEER, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    stdin_ = in[1];
+    std::string said;
+    char c;
+    while (said.find("ready\n") == std::string::npos && ::read(out[0], &c, 1) == 1) said += c;
+    ready_ = said.find("ready\n") != std::string::npos;
+    ::close(out[0]);
+  }
+  ~Peer() {
+    Kill();
+    if (stdin_ >= 0) ::close(stdin_);
+  }
+  bool Ready() const { return ready_; }
+  void Go() const { (void)!::write(stdin_, "\n", 1); }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  bool ready_ = false;
+};
+
+// The synchronous test server waits out a client killed in the middle of a
+// cycle before it goes on; the next test needs it going.
+void LetTheServerRecover() { std::this_thread::sleep_for(6s); }
+
+// The temporary file a failed receive names, read and removed.
+Bytes TakeKeptRecording(const Sandbox& box, const std::string& err) {
+  const std::string mark = "The temporary file is left at: ";
+  const std::size_t at = err.find(mark);
+  if (at == std::string::npos) return {};
+  const std::string kept = err.substr(at + mark.size(), err.find('\n', at) - at - mark.size());
+  Bytes got = box.Read(std::filesystem::path(kept).filename().string());
+  std::filesystem::remove(kept);
+  return got;
 }
 
 class CliJack : public ::testing::Test {
@@ -120,13 +190,83 @@ TEST_F(CliJack, APeerThatClosesAfterItsDumpIsSavedAndOneGoneInsideAMessageIsNot)
       EXPECT_EQ(o.exitCode, 1) << o.err;
       EXPECT_FALSE(std::filesystem::exists(box.Path("got.syx")));
       EXPECT_NE(o.err.find("The last exclusive message is incomplete"), std::string::npos) << o.err;
-      const std::size_t at = o.err.find("The temporary file is left at: ");
-      ASSERT_NE(at, std::string::npos) << o.err;
-      const std::string kept = o.err.substr(at + 31, o.err.find('\n', at) - at - 31);
-      const Bytes got = box.Read(std::filesystem::path(kept).filename().string());
+      const Bytes got = TakeKeptRecording(box, o.err);
       EXPECT_TRUE(got == part) << FirstDifference(got, part);
-      std::filesystem::remove(kept);
     }
+  }
+}
+
+// A peer killed in the middle of a transfer stalls a synchronous server; the
+// silence is no end of a dump, and bytes that did not leave are not "sent".
+TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds) {
+  const Bytes dump = MixedDump(400 << 10);
+  box.Write("dump.syx", dump);
+  {
+    SCOPED_TRACE("receive");
+    Peer peer(TestJackServerName(), {"killed-sender", "send", box.Path("dump.syx").string()});
+    ASSERT_TRUE(peer.Ready());
+    Running child = box.Start({"receive", "-i", "killed-sender:out", "--idle", "3", "got.syx"});
+    ASSERT_TRUE(child.WaitForError("Start the bulk dump on the MIDI device.\n")) << child.Wait().err;
+    peer.Go();
+    std::this_thread::sleep_for(700ms);
+    peer.Kill();
+    const auto killed = std::chrono::steady_clock::now();
+    const Outcome o = child.Wait(60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s);
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(box.Path("got.syx")));
+    const Bytes kept = TakeKeptRecording(box, o.err);
+    EXPECT_GT(kept.size(), 0u) << o.err;
+    EXPECT_LT(kept.size(), dump.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), dump.begin())) << "what came is kept as it came";
+    LetTheServerRecover();
+  }
+  {
+    SCOPED_TRACE("send");
+    Peer peer(TestJackServerName(), {"killed-receiver", "sink"});
+    ASSERT_TRUE(peer.Ready());
+    box.SetEnv("VELMORAX_MIDI_RATE", "100000");  // four seconds of sending
+    Running child = box.Start({"send", "-o", "killed-receiver:in", "dump.syx"});
+    std::this_thread::sleep_for(1s);
+    peer.Kill();
+    const auto killed = std::chrono::steady_clock::now();
+    const Outcome o = child.Wait(60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s);
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_EQ(o.err.find("Sent successfully"), std::string::npos) << o.err;
+    LetTheServerRecover();
+  }
+}
+
+// An asynchronous server (what users run) drops the events of a late client
+// without a word; its xruns are the only sign, and a receive that saw them
+// keeps its recording from the user's name.
+TEST_F(CliJack, XrunsOnAnAsynchronousServerAreReportedAndTheRecordingIsKept) {
+  const std::string server = std::string(TestJackServerName()) + "-async";
+  const std::string script = VMX_JACK_SERVER_SCRIPT, state = std::string(VMX_JACK_STATE_DIR) + "-async";
+  const std::string start = script + " start " + server + " " + state + " async >/dev/null";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  struct StopServer {
+    std::string command;
+    ~StopServer() { (void)!std::system(command.c_str()); }
+  } stop{script + " stop " + server + " " + state + " >/dev/null"};
+  {
+    JackInstrument synth("async-synth", server);
+    ASSERT_TRUE(synth.IsOpen()) << synth.Error();
+    box.SetEnv("JACK_DEFAULT_SERVER", server);
+    Running child = box.Start({"receive", "-i", synth.OutputPort(), "--idle", "2", "got.syx"});
+    ASSERT_TRUE(child.WaitForError("Start the bulk dump on the MIDI device.\n")) << child.Wait().err;
+    Peer late(server, {"late-client", "stall", "20"});  // four periods late, every cycle
+    ASSERT_TRUE(late.Ready());
+    const Bytes dump = MixedDump(100 << 10);
+    synth.Send(dump);
+    ASSERT_TRUE(synth.WaitSent(dump.size(), 60s));
+    late.Kill();
+    const Outcome o = child.Wait(60s);
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("xruns during the transfer; bytes may have been dropped"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(box.Path("got.syx")));
+    EXPECT_FALSE(TakeKeptRecording(box, o.err).empty()) << o.err;
   }
 }
 

@@ -52,23 +52,20 @@ void Quiet(const char*) {}
 // a server in synchronous mode would otherwise wait out its timeout for a
 // client that died in the middle of a cycle. The program keeps its ports open
 // to the end, so this is the normal way out.
+class JackCore;
 std::mutex g_openMutex;
-std::vector<jack_client_t*> g_open;
+std::vector<JackCore*> g_open;
 
-void DeactivateAtExit() {
-  std::lock_guard lock(g_openMutex);
-  for (jack_client_t* c : g_open) jack_deactivate(c);
-  g_open.clear();
-}
+void DeactivateAtExit();
 
-void Track(jack_client_t* c) {
+void Track(JackCore* c) {
   static const bool registered = std::atexit(&DeactivateAtExit) == 0;
   (void)registered;
   std::lock_guard lock(g_openMutex);
   g_open.push_back(c);
 }
 
-void Untrack(jack_client_t* c) {
+void Untrack(JackCore* c) {
   std::lock_guard lock(g_openMutex);
   std::erase(g_open, c);
 }
@@ -112,8 +109,10 @@ class JackCore {
   explicit JackCore(jack_client_t* client)
       : client_(client), prefix_(std::string(jack_get_client_name(client)) + ":") {}
   ~JackCore() {
-    Untrack(client_);
-    jack_client_close(client_);
+    Untrack(this);
+    // A stalled server would keep us waiting as long as it stalls; the
+    // client goes with the process then.
+    if (!Stalled()) jack_client_close(client_);
   }
   JackCore(const JackCore&) = delete;
   JackCore& operator=(const JackCore&) = delete;
@@ -124,7 +123,7 @@ class JackCore {
     jack_on_shutdown(client_, &JackCore::ShutdownThunk, this);
     lastCycle_.store(Now(), std::memory_order_release);
     if (jack_activate(client_) != 0) return false;
-    Track(client_);
+    Track(this);
     return true;
   }
 
@@ -178,9 +177,10 @@ class JackCore {
     return nullptr;
   }
 
+  // Not while the server stalls: the port then goes with the client.
   void Unregister(jack_port_t* port) {
     std::lock_guard lock(mutex_);
-    if (!ServerGone()) jack_port_unregister(client_, port);
+    if (!ServerGone() && !Stalled()) jack_port_unregister(client_, port);
   }
 
   // 0, or the errno-style code jack_connect gave.
@@ -210,7 +210,8 @@ class JackCore {
   void WaitCycles(std::uint64_t n) {
     const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
     const auto deadline = Steady::now() + 1s;
-    while (cycles_.load(std::memory_order_acquire) < seen + n && !ServerGone() && Steady::now() < deadline)
+    while (cycles_.load(std::memory_order_acquire) < seen + n && !ServerGone() && !Stalled() &&
+           Steady::now() < deadline)
       std::this_thread::sleep_for(1ms);
   }
 
@@ -221,7 +222,8 @@ class JackCore {
     // A cycle that had loaded the pointer ends (+1), then one that began without it (+2).
     const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
     const auto deadline = Steady::now() + 1s;
-    while (cycles_.load(std::memory_order_acquire) < seen + 2 && !ServerGone() && Steady::now() < deadline)
+    while (cycles_.load(std::memory_order_acquire) < seen + 2 && !ServerGone() && !Stalled() &&
+           Steady::now() < deadline)
       std::this_thread::sleep_for(1ms);
   }
 
@@ -261,6 +263,13 @@ class JackCore {
   float lastDelay_ = 0;  // the xrun callback's only
   std::atomic<bool> gone_{false};
 };
+
+void DeactivateAtExit() {
+  std::lock_guard lock(g_openMutex);
+  for (JackCore* c : g_open)
+    if (!c->Stalled()) jack_deactivate(c->Client());
+  g_open.clear();
+}
 
 // Whether a connection's peer is still there, as a transfer asks it now and
 // then: gone when the server went or stalled, when the peer's port is no

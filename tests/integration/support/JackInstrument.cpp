@@ -31,16 +31,16 @@ void UseTestJackServer(std::uint32_t bytesPerSecond) {
   setenv("VELMORAX_MIDI_RATE", std::to_string(bytesPerSecond).c_str(), 1);
 }
 
-JackInstrument::JackInstrument(std::string name)
+JackInstrument::JackInstrument(std::string name, std::string server)
     : name_(std::move(name)), recvStore_(kStoreBytes), recvEvents_(kStoreEvents) {
   jack_status_t status{};
   // The server is named explicitly: whatever the environment says, a user's
   // server is never used.
   jack_client_t* c = jack_client_open(
       name_.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName | JackServerName), &status,
-      TestJackServerName());
+      server.c_str());
   if (!c) {
-    error_ = "cannot open JACK client " + name_ + " on server " + TestJackServerName() + " (status " +
+    error_ = "cannot open JACK client " + name_ + " on server " + server + " (status " +
              std::to_string(static_cast<unsigned>(status)) + "); is the test fixture's server running?";
     return;
   }

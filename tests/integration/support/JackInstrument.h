@@ -54,9 +54,9 @@ class JackInstrument {
     std::size_t bytesPerCycle = 8192;  // at most this much a process cycle (5.3 ms here)
   };
 
-  // Opens the client with exactly this name on the server JACK_DEFAULT_SERVER
-  // names (never starting one), registers its ports and activates it.
-  explicit JackInstrument(std::string name = "instrument");
+  // Opens the client with exactly this name on the tests' server, or on the
+  // one named (never starting one), registers its ports and activates it.
+  explicit JackInstrument(std::string name = "instrument", std::string server = TestJackServerName());
   ~JackInstrument();
   JackInstrument(const JackInstrument&) = delete;
   JackInstrument& operator=(const JackInstrument&) = delete;
