@@ -79,7 +79,6 @@ BOOL CControlPanel::OnInitDialog() {
   for (const Picture& p : pictures) p.button.SizeToContent();
   m_toolTip.Create(this);
   for (const Picture& p : pictures) m_toolTip.AddTool(&p.button, p.tip.textJp);
-  ShowPortsInTip();
   return TRUE;
 }
 
