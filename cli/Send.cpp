@@ -34,19 +34,27 @@ int RunSend(const Options& options, const Io& io) {
   SynthMemory synthMemory(io);  // outlives the ports
   CMidi midi;
 
-  // Every file passes the dump checks before the first byte goes out, so a
-  // mistyped name in a list never leaves an instrument half restored.
-  std::vector<std::uint64_t> sizes;
+  // Every file is read whole and passes the dump checks before the first
+  // byte goes out, so a mistyped name in a list never leaves an instrument
+  // half restored, and what was checked is what is sent.
+  std::vector<dump::Loaded> files(options.operands.size());
   std::uint64_t total = 0;
-  for (const std::string& path : options.operands) {
+  dump::LoadOptions loading;
+  loading.waitMask = interrupts.WaitMask();
+  loading.interrupted = [&] { return interrupts.Count() > 0; };
+  for (std::size_t i = 0; i < options.operands.size(); ++i) {
+    const std::string& path = options.operands[i];
     StatusRecord status;
-    std::uint64_t size = 0;
-    if (!dump::CheckFile(path, status, size)) {
+    const dump::LoadResult loaded = dump::Load(path, files[i], status, loading);
+    if (loaded == dump::LoadResult::Interrupted) {
+      io.Error(cli_msg::kInterrupted);
+      return InterruptedExit(interrupts);
+    }
+    if (loaded == dump::LoadResult::Failed) {
       io.Error(path + ": " + StatusText(status, io.language));
       return kExitFailure;
     }
-    sizes.push_back(size);
-    total += size;
+    total += files[i].bytes.size();
   }
 
   WORD device = MIDI_DEVICE_NONE;
@@ -63,24 +71,22 @@ int RunSend(const Options& options, const Io& io) {
   const Clock clock = SteadyClock();
   const double started = clock();
   std::uint64_t before = 0;  // bytes of the files already sent
-  std::uint64_t sent = 0;    // and of the one under way
+  std::uint64_t left = 0;    // bytes that left, over all files
   int code = kExitOk;
   for (std::size_t i = 0; i < options.operands.size(); ++i) {
     const std::string& path = options.operands[i];
+    const std::uint64_t size = files[i].bytes.size();
     const double fileStarted = clock();
     dump::Hooks hooks;
-    hooks.stop = [&] { return interrupts.Count() > 0; };
+    // The first Ctrl-C lets the message under way finish, the second ends it at once.
+    hooks.stops = [&] { return interrupts.Count(); };
     if (options.intervalMs) hooks.afterMessage = [&] { WaitUnless(options.intervalMs, interrupts); };
     hooks.progress = [&](std::uint64_t done) {
-      sent = before + done;
       line.Update([&] { return SendProgressLine(before + done, total, clock() - started, io.language); });
     };
-    dump::Result result = dump::Result::Failed;
-    try {
-      result = dump::Send(midi, path, hooks);
-    } catch (const CFileException& e) {
-      midi.m_status.Set(midi_msg::kFileAccessError, midi.m_status.SetFileErrorText(e, false));
-    }
+    std::uint64_t sent = 0;
+    const dump::Result result = dump::Send(midi, files[i].bytes, hooks, &sent);
+    left += sent;
     if (result == dump::Result::Failed) {
       line.Clear();
       io.Error(path + ": " + StatusText(midi.m_status, io.language));
@@ -90,16 +96,21 @@ int RunSend(const Options& options, const Io& io) {
     }
     if (result == dump::Result::Stopped) {
       line.Clear();
-      io.Error(cli_msg::kNotSentAll, {std::to_string(sent), std::to_string(total)});
+      io.Error(cli_msg::kNotSentAll, {std::to_string(left), std::to_string(total)});
       code = InterruptedExit(interrupts);
       break;
     }
-    before += sizes[i];
-    sent = before;
+    if (files[i].ChangedSince()) {
+      line.Clear();
+      io.Error(path + ": " + RowText(midi_msg::kFileChangedDuringSend, io.language));
+      code = kExitFailure;
+      break;
+    }
+    before += size;
     const double took = clock() - fileStarted;
     line.Print(Format(cli_msg::kSentLine, io.language,
-                      {path, std::to_string(sizes[i]), FormatDuration(took, io.language),
-                       FormatRate(sizes[i], took, io.language)}));
+                      {path, std::to_string(size), FormatDuration(took, io.language),
+                       FormatRate(size, took, io.language)}));
   }
   // The JACK server may have dropped events of a late client without a word:
   // its xruns are the only sign, and the instrument may lack bytes.

@@ -14,6 +14,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch
 
 struct sigaction g_previousInt, g_previousTerm;
 sigset_t g_previousMask;
+sigset_t g_waitMask;
 
 extern "C" void OnInterrupt(int signal) {
   int none = 0;
@@ -36,6 +37,9 @@ InterruptCounter::InterruptCounter() {
   g_first = 0;
   const sigset_t both = Both();
   pthread_sigmask(SIG_BLOCK, &both, &g_previousMask);
+  g_waitMask = g_previousMask;
+  sigdelset(&g_waitMask, SIGINT);
+  sigdelset(&g_waitMask, SIGTERM);
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
@@ -57,6 +61,7 @@ void InterruptCounter::Arm() {
 }
 
 int InterruptCounter::Count() const { return g_count.load(); }
+const sigset_t* InterruptCounter::WaitMask() const { return &g_waitMask; }
 int InterruptCounter::FirstSignal() const { return g_first.load(); }
 
 }  // namespace vmx::cli

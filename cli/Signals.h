@@ -20,6 +20,9 @@ class InterruptCounter {
   // one that came while they were blocked is counted now.
   void Arm();
   int Count() const;
+  // The calling thread's mask with both signals let through: for ppoll and
+  // the like, so that a wait before Arm can still be interrupted.
+  const sigset_t* WaitMask() const;
   // The signal of the first interrupt (SIGINT or SIGTERM), 0 before one.
   int FirstSignal() const;
 };

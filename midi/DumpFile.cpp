@@ -1,6 +1,14 @@
 #include "midi/DumpFile.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "framework/core/File.h"
 #include "midi/Midi.h"
@@ -11,52 +19,125 @@ namespace vmx::dump {
 namespace {
 
 constexpr BYTE kSox = 0xF0;
-constexpr UINT kOpenFlags = CFile::modeRead | CFile::typeBinary | CFile::shareCompat;
+constexpr BYTE kEox = 0xF7;
+constexpr std::size_t kReadBytes = 64 * 1024;
 
-// Opens the file and reads its first chunk; 0 with the row in status when a
-// check fails. A read error throws.
-UINT OpenAndReadFirst(CFile& file, const std::string& path, BYTE* chunk, StatusRecord& status) {
-  CFileException error;
-  if (!file.Open(path, kOpenFlags, &error)) {
-    status.Set(midi_msg::kFileOpenError, status.SetFileErrorText(error, false));
-    return 0;
+LoadResult FileError(StatusRecord& status, const MessageRecord& row, int err, const std::string& path,
+                     int cause = -1) {
+  const CFileException e(cause >= 0 ? cause : CFileException::CauseFromErrno(err), err, path);
+  status.Set(row, status.SetFileErrorText(e, false));
+  return LoadResult::Failed;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads a pipe, FIFO or terminal to its end, waiting in ppoll so that the
+// signals of the wait mask end a wait for a writer or for more bytes.
+LoadResult ReadStream(int fd, const std::string& path, std::vector<BYTE>& bytes, StatusRecord& status,
+                      const LoadOptions& options) {
+  BYTE buffer[kReadBytes];
+  for (;;) {
+    struct pollfd p{fd, POLLIN, 0};
+    if (::ppoll(&p, 1, nullptr, options.waitMask) < 0) {
+      if (errno != EINTR) return FileError(status, midi_msg::kFileAccessError, errno, path);
+      if (options.interrupted && options.interrupted()) return LoadResult::Interrupted;
+      continue;
+    }
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return LoadResult::Loaded;
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      return FileError(status, midi_msg::kFileAccessError, errno, path);
+    }
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
+      status.Set(midi_msg::kFileTooLarge);
+      return LoadResult::Failed;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
   }
-  const UINT n = file.Read(chunk, kChunkBytes);
-  if (n == 0) {
-    status.Set(midi_msg::kFileEmpty);
-  } else if (chunk[0] != kSox) {
-    status.Set(midi_msg::kFileNotF0);
-    return 0;
+}
+
+LoadResult ReadRegular(int fd, const std::string& path, Loaded& out, StatusRecord& status) {
+  if (static_cast<std::uint64_t>(out.size) > kMaxFileBytes) {
+    status.Set(midi_msg::kFileTooLarge);
+    return LoadResult::Failed;
   }
-  return n;
+  out.bytes.resize(static_cast<std::size_t>(out.size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == out.bytes.size()) out.bytes.resize(got + 1);  // one more: the end, or a file that grew
+    const ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileError(status, midi_msg::kFileAccessError, errno, path);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got > kMaxFileBytes) {
+      status.Set(midi_msg::kFileTooLarge);
+      return LoadResult::Failed;
+    }
+  }
+  out.bytes.resize(got);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FileError(status, midi_msg::kFileAccessError, errno, path);
+  if (static_cast<std::int64_t>(got) != out.size || st.st_size != out.size || !SameTime(st.st_mtim, out.mtime)) {
+    status.Set(midi_msg::kFileChanged);
+    return LoadResult::Failed;
+  }
+  return LoadResult::Loaded;
 }
 
 class Sender {
  public:
   Sender(CMidi& midi, const Hooks& hooks) : midi_(midi), hooks_(hooks) {}
 
-  // One chunk, cut as the header says; false when a block failed or a stop came.
-  bool Chunk(const BYTE* p, UINT n) {
-    for (;;) {
-      const UINT e = End(p, n);
-      if (e == 0 || e == n || p[e] == kSox) return Piece(p, n);
-      if (!Piece(p, e)) return false;
-      const auto* next = static_cast<const BYTE*>(std::memchr(p + e, kSox, n - e));
-      if (!next) return true;
-      n -= static_cast<UINT>(next - p);
-      p = next;
+  Result Run(const BYTE* data, std::size_t n) {
+    for (std::size_t chunk = 0; chunk < n; chunk += kChunkBytes) {
+      const std::size_t end = std::min(n, chunk + kChunkBytes);
+      std::size_t i = chunk;
+      while (i < end) {
+        if (!inMessage_) {
+          // Between messages: everything up to the next F0 stays behind.
+          const auto* next = static_cast<const BYTE*>(std::memchr(data + i, kSox, end - i));
+          if (!next) break;
+          i = static_cast<std::size_t>(next - data);
+        }
+        // The run of message bytes from here; a stop asked for ends it at
+        // the F7 of the message under way.
+        std::size_t j = i;
+        bool in = inMessage_;
+        while (j < end) {
+          const BYTE b = data[j];
+          if (!in && b != kSox) break;
+          ++j;
+          if (b == kSox) in = true;
+          else if (b == kEox) {
+            in = false;
+            if (stopping_) break;
+          }
+        }
+        if (!Piece(data + i, j - i)) return result_;
+        i = j;
+      }
+      if (hooks_.progress) hooks_.progress(end);
     }
+    return Result::Sent;
   }
-  bool stopped = false;
+
+  std::uint64_t sent = 0;
 
  private:
-  static UINT End(const BYTE* p, UINT n) { return static_cast<UINT>(CMidi::FindExclusiveEnd(p, static_cast<short>(n))); }
+  static UINT End(const BYTE* p, std::size_t n) {
+    const auto* f7 = static_cast<const BYTE*>(std::memchr(p, kEox, n));
+    return f7 ? static_cast<UINT>(f7 - p + 1) : 0;
+  }
 
-  bool Piece(const BYTE* p, UINT n) {
+  bool Piece(const BYTE* p, std::size_t n) {
     if (!hooks_.afterMessage) return Block(p, n);
     while (n > 0) {
       const UINT e = End(p, n);
-      const UINT len = e ? e : n;
+      const std::size_t len = e ? e : n;
       if (!Block(p, len)) return false;
       if (e) hooks_.afterMessage();
       p += len;
@@ -64,48 +145,118 @@ class Sender {
     }
     return true;
   }
-  bool Block(const BYTE* p, UINT n) {
-    if (!midi_.SendExclusive(p, static_cast<short>(n))) return false;
-    stopped = hooks_.stop && hooks_.stop();
-    return !stopped;
+
+  bool Block(const BYTE* p, std::size_t n) {
+    if (!midi_.SendExclusive(p, static_cast<short>(n))) {
+      result_ = Result::Failed;
+      return false;
+    }
+    sent += n;
+    inMessage_ = p[n - 1] != kEox;
+    const int stops = hooks_.stops ? hooks_.stops() : 0;
+    if (stops >= 2 && inMessage_) {
+      // Ends the message the instrument is inside of; its data is incomplete
+      // and the instrument drops it, but it is not left waiting for the rest.
+      static const BYTE eox = kEox;
+      if (midi_.SendExclusive(&eox, 1)) ++sent;
+      inMessage_ = false;
+    }
+    if (stops >= 2 || (stops == 1 && !inMessage_)) {
+      result_ = Result::Stopped;
+      return false;
+    }
+    stopping_ = stops == 1;
+    return true;
   }
 
   CMidi& midi_;
   const Hooks& hooks_;
+  bool inMessage_ = false;
+  bool stopping_ = false;
+  Result result_ = Result::Sent;
 };
 
 }  // namespace
 
-bool CheckFile(const std::string& path, StatusRecord& status, std::uint64_t& size) {
-  status.Reset();
-  CFile file;
-  BYTE chunk[kChunkBytes];
-  try {
-    if (OpenAndReadFirst(file, path, chunk, status) == 0) return false;
-    size = static_cast<std::uint64_t>(file.GetLength());
-  } catch (const CFileException& e) {
-    status.Set(midi_msg::kFileAccessError, status.SetFileErrorText(e, false));
-    return false;
+Loaded::Loaded(Loaded&& other) noexcept { *this = std::move(other); }
+
+Loaded& Loaded::operator=(Loaded&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    bytes = std::move(other.bytes);
+    fd = std::exchange(other.fd, -1);
+    regular = other.regular;
+    size = other.size;
+    mtime = other.mtime;
   }
-  return true;
+  return *this;
+}
+
+Loaded::~Loaded() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool Loaded::ChangedSince() const {
+  struct stat st;
+  if (!regular || fd < 0) return false;
+  return ::fstat(fd, &st) != 0 || st.st_size != size || !SameTime(st.st_mtim, mtime);
+}
+
+LoadResult Load(const std::string& path, Loaded& out, StatusRecord& status, const LoadOptions& options) {
+  status.Reset();
+  out = Loaded();
+  const bool isStdin = path == kStdin;
+  // Without O_NONBLOCK a FIFO's open would wait for a writer where no signal
+  // can end it; the wait happens in ppoll instead. Standard input is shared
+  // with the shell, so its flags are left as they are.
+  const int fd = isStdin ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                         : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileError(status, midi_msg::kFileOpenError, errno, path);
+  out.fd = fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FileError(status, midi_msg::kFileOpenError, errno, path);
+  if (S_ISDIR(st.st_mode)) return FileError(status, midi_msg::kFileOpenError, EISDIR, path);
+  LoadResult r;
+  if (S_ISREG(st.st_mode)) {
+    out.regular = true;
+    out.size = st.st_size;
+    out.mtime = st.st_mtim;
+    r = ReadRegular(fd, path, out, status);
+  } else if (S_ISFIFO(st.st_mode) || (isStdin && S_ISCHR(st.st_mode))) {
+    r = ReadStream(fd, path, out.bytes, status, options);
+  } else {
+    // A device: reading one could take for ever or change its state.
+    return FileError(status, midi_msg::kFileOpenError, ENODEV, path, CFileException::badPath);
+  }
+  if (r != LoadResult::Loaded) return r;
+  if (out.bytes.empty()) {
+    status.Set(midi_msg::kFileEmpty);
+    return LoadResult::Failed;
+  }
+  if (out.bytes[0] != kSox) {
+    status.Set(midi_msg::kFileNotF0);
+    return LoadResult::Failed;
+  }
+  return LoadResult::Loaded;
+}
+
+Result Send(CMidi& midi, const std::vector<BYTE>& bytes, const Hooks& hooks, std::uint64_t* sent) {
+  midi.m_status.Reset();
+  Sender sender(midi, hooks);
+  const Result r = sender.Run(bytes.data(), bytes.size());
+  if (sent) *sent = sender.sent;
+  return r;
 }
 
 Result Send(CMidi& midi, const std::string& path, const Hooks& hooks) {
-  midi.m_status.Reset();
-  CFile file;
-  BYTE chunk[kChunkBytes];
-  UINT n = OpenAndReadFirst(file, path, chunk, midi.m_status);
-  if (n == 0) return Result::Failed;
-  Sender sender(midi, hooks);
-  std::uint64_t done = 0;
-  do {
-    if (!sender.Chunk(chunk, n)) return sender.stopped ? Result::Stopped : Result::Failed;
-    done += n;
-    if (hooks.progress) hooks.progress(done);
-    n = file.Read(chunk, kChunkBytes);
-  } while (n != 0);
-  file.Close();
-  return Result::Sent;
+  Loaded file;
+  if (Load(path, file, midi.m_status) != LoadResult::Loaded) return Result::Failed;
+  const Result r = Send(midi, file.bytes, hooks);
+  if (r == Result::Sent && file.ChangedSince()) {
+    midi.m_status.Set(midi_msg::kFileChangedDuringSend);
+    return Result::Failed;
+  }
+  return r;
 }
 
 }  // namespace vmx::dump

@@ -56,7 +56,7 @@ class CMidi {
   // System-Exclusive sending (midi/MidiSend.cpp).
   BOOL SendExclusive(const BYTE* data, short count);
   static short FindExclusiveEnd(const BYTE* chunk, short count);
-  // A dump file as midi/DumpFile.h sends it; a read error part-way throws.
+  // A dump file as midi/DumpFile.h reads and sends it.
   BOOL SendFile(const std::string& path);
 
   // System-Exclusive reception (midi/MidiReceive.cpp).

@@ -67,6 +67,15 @@ inline constexpr MessageRecord kXruns{
 std::string WithCount(const MessageRecord& row, unsigned long n);
 
 // Set with the file-error text (fileErrorText) in place of their own.
+// A dump file is read whole before it is sent; these bound and check that.
+inline constexpr MessageRecord kFileTooLarge{44, 0x3000, "送信ファイルが大きすぎます（256 MiB まで）",
+                                             "The dump file is too large (256 MiB at most)."};
+inline constexpr MessageRecord kFileChanged{
+    46, 0x3000, "送信ファイルが読み込み中に変更されました。送信していません",
+    "The dump file changed while it was being read; nothing was sent."};
+inline constexpr MessageRecord kFileChangedDuringSend{
+    48, 0x3000, "送信ファイルが送信中に変更されました。送信したのは送信開始時の内容です",
+    "The dump file changed during the send; what was sent is the file as it was when the send began."};
 inline constexpr MessageRecord kFileOpenError{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
 inline constexpr MessageRecord kFileAccessError{20, 0x0000, "ファイルのアクセスに失敗しました", "File access failure."};
 // Set with the MIDI system's error text (midiErrorText) in place of its own.

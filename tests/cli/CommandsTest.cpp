@@ -1,6 +1,7 @@
 // The velmorax executable run as a user runs it from a terminal: what each
 // command prints, what it leaves on disk, and its exit code.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,59 @@ TEST_F(Commands, SendChecksEveryFileFirstWithSendsTexts) {
     return box.Run({"send", "-o", "1", "missing.syx"});
   }();
   EXPECT_EQ(j.err, "velmorax: missing.syx: ファイルが見つかりません\n");
+}
+
+// A dump that is not a plain file arrives byte for byte: it is read whole
+// before the first byte goes out.
+TEST_F(Commands, SendReadsFifosPipesAndProcessSubstitutionWhole) {
+  box.Write("voice.syx", VoiceDump(5, 40));
+  const char* scripts[] = {
+      "mkfifo fifo && { cat voice.syx > fifo & } && \"$0\" send -o 1 fifo",
+      "cat voice.syx | \"$0\" send -o 1 -",
+      "\"$0\" send -o 1 <(cat voice.syx)",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    std::filesystem::remove(box.Path("fifo"));
+    std::filesystem::remove(box.Path("state/velmorax/virtual-synth.syx"));
+    const Outcome o = box.StartShell(script).Wait(20s);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.err.find("(136 bytes in "), std::string::npos) << o.err;
+    const Bytes bank = box.Read("state/velmorax/virtual-synth.syx");
+    ASSERT_EQ(bank.size(), 64u * 136u);
+    EXPECT_EQ(Bytes(bank.begin() + 5 * 136, bank.begin() + 6 * 136), VoiceDump(5, 40));
+  }
+}
+
+TEST_F(Commands, CtrlCEndsAWaitForAFifosWriterAndASendAfterTheMessageUnderWay) {
+  ASSERT_EQ(::mkfifo(box.Path("fifo").c_str(), 0600), 0);
+  Running waiting = box.Start({"send", "-o", "1", "fifo"});
+  std::this_thread::sleep_for(300ms);
+  waiting.Signal(SIGINT);
+  Outcome o = waiting.Wait(10s);
+  EXPECT_EQ(o.exitCode, 130) << o.err;
+  EXPECT_EQ(o.err, "velmorax: Interrupted.\n");
+
+  Bytes ten;
+  for (int v = 0; v < 10; ++v) {
+    const Bytes d = VoiceDump(v, 3);
+    ten.insert(ten.end(), d.begin(), d.end());
+  }
+  box.Write("ten.syx", ten);
+  box.SetEnv("VELMORAX_MIDI_RATE", "3125");  // 1,360 bytes: about 0.4 s
+  Running sending = box.Start({"send", "-o", "1", "ten.syx"});
+  std::this_thread::sleep_for(150ms);
+  sending.Signal(SIGINT);
+  o = sending.Wait(10s);
+  EXPECT_EQ(o.exitCode, 130) << o.err;
+  // What left is whole messages: the count is a multiple of a voice dump.
+  const std::string prefix = "velmorax: Sending stopped after ";
+  const std::size_t at = o.err.find(prefix);
+  ASSERT_NE(at, std::string::npos) << o.err;
+  const unsigned long left = std::stoul(o.err.substr(at + prefix.size()));
+  EXPECT_GT(left, 0u);
+  EXPECT_LT(left, ten.size());
+  EXPECT_EQ(left % 136, 0u) << o.err;
 }
 
 TEST_F(Commands, DumpSentToTheVirtualSynthComesBackFromIt) {

@@ -2,6 +2,15 @@
 // per chunk, a stop between blocks; and the checks on their own.
 #include "midi/DumpFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/status/StatusCatalogue.h"
 #include "midi/MidiCatalogue.h"
 #include "tests/midi/SendReceiveFixture.h"
 
@@ -9,6 +18,10 @@ namespace {
 
 using namespace vmx::test;
 namespace dump = vmx::dump;
+
+std::string FileErrorJp(int errOrCause, bool isCause = false) {
+  return file_error_msg::ForCause(isCause ? errOrCause : CFileException::CauseFromErrno(errOrCause)).textJp;
+}
 
 class DumpFile : public MidiFixture {
  protected:
@@ -65,24 +78,41 @@ TEST_F(DumpFile, WithAPauseEveryMessageGoesOnItsOwnAndTheSameBytesAreSent) {
   }
 }
 
-TEST_F(DumpFile, ProgressPerChunkAndAStopEndsTheSendAfterTheBlockUnderWay) {
-  const std::string path = WriteFile("dump.syx", Concat({SysEx(300, 1), SysEx(300, 2)}));
+TEST_F(DumpFile, ProgressPerChunkAndStopsLeaveNoMessageOpen) {
+  const Bytes m1 = SysEx(300, 1);
+  const Bytes file = Concat({m1, SysEx(300, 2), SysEx(300, 3)});
   std::vector<std::uint64_t> progress;
   dump::Hooks hooks;
   hooks.progress = [&](std::uint64_t done) { progress.push_back(done); };
-  ASSERT_EQ(dump::Send(midi, path, hooks), dump::Result::Sent);
-  EXPECT_EQ(progress, (std::vector<std::uint64_t>{256, 512, 600}));
+  std::uint64_t sent = 0;
+  ASSERT_EQ(dump::Send(midi, file, hooks, &sent), dump::Result::Sent);
+  EXPECT_EQ(progress, (std::vector<std::uint64_t>{256, 512, 768, 900}));
+  EXPECT_EQ(sent, 900u);
 
-  rec_->Clear();
-  progress.clear();
-  hooks.stop = [&] { return Longs().size() == 2; };
-  EXPECT_EQ(dump::Send(midi, path, hooks), dump::Result::Stopped);
-  EXPECT_EQ(Longs().size(), 2u);
-  EXPECT_EQ(progress, (std::vector<std::uint64_t>{256}));
-  EXPECT_EQ(BlocksLeft(), 0u);
+  struct Case {
+    const char* what;
+    int stopsAfterFirstBlock;
+    Bytes arrived;  // all of it, flattened
+  } cases[] = {
+      // The first block ends inside message 1: it is finished, nothing more.
+      {"one stop", 1, m1},
+      {"two stops", 2, Concat({Bytes(m1.begin(), m1.begin() + 256), {0xF7}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec_->Clear();
+    hooks.stops = [&] { return Longs().empty() ? 0 : c.stopsAfterFirstBlock; };
+    EXPECT_EQ(dump::Send(midi, file, hooks, &sent), dump::Result::Stopped);
+    EXPECT_EQ(Flatten(Longs()), c.arrived);
+    EXPECT_EQ(sent, c.arrived.size());
+    EXPECT_EQ(BlocksLeft(), 0u);
+  }
 }
 
-TEST_F(DumpFile, ChecksSendNothingAndGiveTheRowsOfTheSend) {
+TEST_F(DumpFile, LoadRefusesWhatCannotBeAWholeDumpAndSendsNothing) {
+  const std::string big = Path("big");
+  WriteFile("big", {0xF0});
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(dump::kMaxFileBytes + 1)), 0);  // sparse
   struct Case {
     const char* what;
     std::string path;
@@ -92,19 +122,53 @@ TEST_F(DumpFile, ChecksSendNothingAndGiveTheRowsOfTheSend) {
       {"missing", Path("nowhere.blk"), midi_msg::kFileOpenError, "ファイルが見つかりません"},
       {"empty", WriteFile("empty", {}), midi_msg::kFileEmpty, midi_msg::kFileEmpty.textJp},
       {"F7 first", WriteFile("f7", {0xF7, 0xF0}), midi_msg::kFileNotF0, midi_msg::kFileNotF0.textJp},
+      {"a directory", Path(""), midi_msg::kFileOpenError, FileErrorJp(EISDIR)},
+      {"a device", "/dev/zero", midi_msg::kFileOpenError, FileErrorJp(CFileException::badPath, true)},
+      {"over 256 MiB", big, midi_msg::kFileTooLarge, midi_msg::kFileTooLarge.textJp},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     StatusRecord status;
-    std::uint64_t size = 0;
-    EXPECT_FALSE(dump::CheckFile(c.path, status, size)) << c.what;
-    EXPECT_TRUE(SameRow(status.record, c.row)) << c.what << ": id " << status.record.id;
-    EXPECT_EQ(status.text, c.text) << c.what;
+    dump::Loaded loaded;
+    EXPECT_EQ(dump::Load(c.path, loaded, status), dump::LoadResult::Failed);
+    EXPECT_TRUE(SameRow(status.record, c.row)) << "id " << status.record.id;
+    EXPECT_EQ(status.text, c.text);
   }
   StatusRecord status;
-  std::uint64_t size = 0;
-  EXPECT_TRUE(dump::CheckFile(WriteFile("ok", SysEx(10)), status, size));
-  EXPECT_EQ(size, 10u);
+  dump::Loaded loaded;
+  EXPECT_EQ(dump::Load(WriteFile("ok", SysEx(10)), loaded, status), dump::LoadResult::Loaded);
+  EXPECT_EQ(loaded.bytes, SysEx(10));
   EXPECT_TRUE(Longs().empty());
+}
+
+// A FIFO is opened without waiting for its writer and read to its end.
+TEST_F(DumpFile, AFifoIsReadWholeOnceItsWriterComes) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Bytes dump = Concat({SysEx(70000, 1), SysEx(5, 2)});  // more than a pipe holds
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ofstream(fifo, std::ios::binary).write(reinterpret_cast<const char*>(dump.data()),
+                                                static_cast<std::streamsize>(dump.size()));
+  });
+  StatusRecord status;
+  dump::Loaded loaded;
+  EXPECT_EQ(dump::Load(fifo, loaded, status), dump::LoadResult::Loaded) << status.text;
+  writer.join();
+  EXPECT_EQ(loaded.bytes, dump);
+}
+
+// The file is sent as it was read; a change meanwhile is told, never called sent.
+TEST_F(DumpFile, AFileTruncatedDuringTheSendIsReported) {
+  const Bytes dump = SysEx(20000, 1);
+  const std::string path = WriteFile("dump.syx", dump);
+  dump::Hooks hooks;
+  hooks.progress = [&](std::uint64_t done) {
+    if (done == 256) ASSERT_EQ(::truncate(path.c_str(), 6656), 0);
+  };
+  EXPECT_EQ(dump::Send(midi, path, hooks), dump::Result::Failed);
+  EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kFileChangedDuringSend));
+  EXPECT_EQ(Flatten(Longs()), dump);
 }
 
 }  // namespace

@@ -20,13 +20,14 @@ TEST_F(MidiSend, LongMessageGoesIn256BytePieces) {
   EXPECT_EQ(BlocksLeft(), 0u);
 }
 
-// Bytes between an F7 and the next F0 of a chunk are not sent; every message
-// is, whole. Only a chunk's first F7 and the byte after it decide.
+// Bytes between an F7 and the next F0 are not sent, wherever the 256-byte
+// chunks fall; every message is, whole, in the chunks' blocks.
 TEST_F(MidiSend, ChunkCuts) {
   const Bytes a = SysEx(10, 1), b = SysEx(12, 2), c = SysEx(8, 3);
   const Bytes junk{0x00, 0x41, 0x10};
   const Bytes exact = SysEx(256, 4);
   const Bytes first = SysEx(250, 5);  // with junk after it, fills the first chunk exactly
+  const Bytes across = SysEx(300, 7);
   struct Case {
     const char* what;
     Bytes file;
@@ -36,10 +37,16 @@ TEST_F(MidiSend, ChunkCuts) {
       {"junk between two messages is skipped, both are sent", Concat({a, junk, b}), {a, b}},
       {"junk, message, junk, message", Concat({a, junk, b, junk, c}), {a, b, c}},
       {"junk to the chunk's end is not sent", Concat({a, junk}), {a}},
-      {"first F7 followed by F0: the later junk is sent", Concat({a, b, junk}), {Concat({a, b, junk})}},
+      {"junk after a later F7 of the chunk", Concat({a, b, junk, c}), {Concat({a, b}), c}},
       {"F7 as the chunk's last byte", exact, {exact}},
       {"no F7 at all", Bytes{0xF0, 0x01, 0x02, 0x03}, {Bytes{0xF0, 0x01, 0x02, 0x03}}},
       {"reading goes on with the next chunk", Concat({first, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, b}), {first, b}},
+      // 20 junk bytes after a message ending 10 bytes before the chunk's end.
+      {"junk across a chunk boundary", Concat({SysEx(246, 6), Bytes(20, 0x11), b}), {SysEx(246, 6), b}},
+      {"a message across a chunk boundary, then junk",
+       Concat({across, junk, c}),
+       {Bytes(across.begin(), across.begin() + 256), Concat({Bytes(across.begin() + 256, across.end())}), c}},
+      {"a whole chunk of junk", Concat({a, Bytes(600, 0x22), b}), {a, b}},
   };
   ASSERT_NE(midi.OpenOut(kRecorder), 0);
   for (const auto& c : cases) {

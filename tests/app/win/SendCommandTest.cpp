@@ -111,10 +111,10 @@ TEST_F(SendCommand, FailureLeavesTheStatusLineEmptyAndShowsTheBox) {
        {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent(midi_msg::kFileNotF0.textJp, MB_ICONEXCLAMATION)}},
       {"missing file", dir + "/gone.blk",
        {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent("ファイルが見つかりません", MB_ICONEXCLAMATION)}},
-      // Reading fails after the open (an unmapped address): the file-error
-      // box, its beep after it.
-      {"read error while sending", "/proc/self/mem",
-       {vmx::RecordingServices::BoxEvent("ハードウェアのエラーです", MB_ICONEXCLAMATION), vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION)}},
+      // Reading fails after the open (an unmapped address): the file is
+      // read whole before the first block, so it is reported like the checks.
+      {"read error", "/proc/self/mem",
+       {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent("ハードウェアのエラーです", MB_ICONEXCLAMATION)}},
   };
   for (const auto& c : cases) {
     ui.Clear();

@@ -125,6 +125,14 @@ Sandbox::~Sandbox() {
 }
 
 Running Sandbox::Start(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {ProgramPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Spawn(argv);
+}
+
+Running Sandbox::StartShell(const std::string& script) { return Spawn({"/bin/bash", "-c", script, ProgramPath()}); }
+
+Running Sandbox::Spawn(const std::vector<std::string>& args) {
   // The parent's environment (sanitizer options, PATH) with the sandbox's on top.
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -141,8 +149,7 @@ Running Sandbox::Start(const std::vector<std::string>& args) {
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argStrings = {ProgramPath()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<std::string> argStrings = args;
   std::vector<char*> argv;
   for (std::string& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);

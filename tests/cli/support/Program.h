@@ -67,6 +67,9 @@ class Sandbox {
 
   Outcome Run(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(60));
   Running Start(const std::vector<std::string>& args);
+  // bash -c script in the sandbox, with $0 the executable under test (for
+  // pipes and process substitution).
+  Running StartShell(const std::string& script);
 
   void Write(const std::string& name, const std::string& text) const;
   void Write(const std::string& name, const Bytes& bytes) const;
@@ -75,6 +78,8 @@ class Sandbox {
   std::vector<std::string> Files() const;
 
  private:
+  Running Spawn(const std::vector<std::string>& argv);
+
   std::filesystem::path dir_;
   std::map<std::string, std::optional<std::string>> env_;
 };
