@@ -351,25 +351,19 @@ MMRESULT midiInReset(HMIDIIN handle) {
 }
 
 namespace {
-DWORD Saturated(std::uint64_t n) { return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
+// A connection's count, saturated to 32 bits; 0 for a handle that is not open.
+template <typename Conn>
+DWORD Count(const std::shared_ptr<Conn>& conn, std::uint64_t (Conn::*count)() const) {
+  if (!conn) return 0;
+  const std::uint64_t n = ((*conn).*count)();
+  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(n);
+}
 }  // namespace
 
-DWORD midiInGetLostBytes(HMIDIIN handle) {
-  auto conn = vmx::midi::In(handle);
-  return conn ? Saturated(conn->LostBytes()) : 0;
-}
+using vmx::midi::InputConnection;
+using vmx::midi::OutputConnection;
 
-DWORD midiInGetOverruns(HMIDIIN handle) {
-  auto conn = vmx::midi::In(handle);
-  return conn ? Saturated(conn->Overruns()) : 0;
-}
-
-DWORD midiInGetXruns(HMIDIIN handle) {
-  auto conn = vmx::midi::In(handle);
-  return conn ? Saturated(conn->Xruns()) : 0;
-}
-
-DWORD midiOutGetXruns(HMIDIOUT handle) {
-  auto conn = vmx::midi::Out(handle);
-  return conn ? Saturated(conn->Xruns()) : 0;
-}
+DWORD midiInGetLostBytes(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::LostBytes); }
+DWORD midiInGetOverruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Overruns); }
+DWORD midiInGetXruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Xruns); }
+DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle), &OutputConnection::Xruns); }
