@@ -66,6 +66,13 @@ inline constexpr MessageRecord kRecordingVanished{
 inline constexpr MessageRecord kRecordingReplaced{
     68, 0x6000, "受信中に一時ファイルが別のファイルに置き換えられました。受信したデータを保存します（置き換えたファイルには触れません）: {}",
     "The temporary file was replaced during the reception; saving the bytes received (the replacement is left alone): {}"};
+inline constexpr MessageRecord kSettingsUnreadable{
+    70, 0x6000, "設定ファイルを読み込めません（{}: {}）。既定値を使い、ファイルはそのままにします",
+    "The settings file cannot be read ({}: {}); the defaults are used and the file is left as it is."};
+inline constexpr MessageRecord kSettingsTooLarge{74, 0x6000, "1 MiB を超えています", "it is over 1 MiB"};
+inline constexpr MessageRecord kStoredPortOutOfRange{
+    72, 0x6000, "設定ファイルの [{}] {}={} はポート番号ではありません（0～65535）。使いません",
+    "The settings file's [{}] {}={} is not a port number (0 to 65535); it is not used."};
 inline constexpr MessageRecord kNotSentAll{60, 0x6000, "送信を中止しました。送信済み {} / {} バイト",
                                            "Sending stopped after {} of {} bytes."};
 inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth の音色を保存できません: {}",

@@ -1,6 +1,10 @@
 #include "cli/Ports.h"
 
+#include <cerrno>
+
+#include "app/status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
+#include "framework/core/File.h"
 #include "midi/Midi.h"
 #include "midi/PortSettings.h"
 #include "midi/StoredPort.h"
@@ -23,13 +27,32 @@ const char* Name(CMidi& midi, bool output, WORD device) {
 
 UINT Count(CMidi& midi, bool output) { return output ? midi.GetOutDeviceCount() : midi.GetInDeviceCount(); }
 
+// Told once per command, however many ports it resolves.
+void TellUnreadableSettings(const std::string& file, const Io& io) {
+  static bool told = false;
+  const int err = vmx::SettingsReadError(file);
+  if (told || err == 0) return;
+  told = true;
+  const std::string why = err == EFBIG ? RowText(cli_msg::kSettingsTooLarge, io.language)
+                                       : RowText(file_error_msg::ForCause(CFileException::CauseFromErrno(err)),
+                                                 io.language);
+  io.Error(cli_msg::kSettingsUnreadable, {file, why});
+}
+
 }  // namespace
 
 bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& midi, const Io& io, WORD& device) {
   if (!given) {
     namespace ps = port_settings;
     const std::string file = vmx::SettingsFilePath();
-    const int stored = GetPrivateProfileInt(ps::kSection, output ? ps::kOut : ps::kIn, MIDI_DEVICE_NONE, file.c_str());
+    TellUnreadableSettings(file, io);
+    const char* key = output ? ps::kOut : ps::kIn;
+    int stored = GetPrivateProfileInt(ps::kSection, key, MIDI_DEVICE_NONE, file.c_str());
+    if (stored < 0 || stored > 0xFFFF) {
+      // Cast to 16 bits it would name some other port.
+      io.Error(cli_msg::kStoredPortOutOfRange, {ps::kSection, key, std::to_string(stored)});
+      stored = MIDI_DEVICE_NONE;
+    }
     const std::string name = GetPrivateProfileString(ps::kSection, output ? ps::kOutName : ps::kInName, "", file.c_str());
     // A stored name no longer listed gives a number no device has: the open names the fault.
     device = vmx::midi::StoredPortDevice(static_cast<WORD>(stored), name, vmx::midi::ListedPortNames(midi, output));

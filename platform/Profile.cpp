@@ -16,12 +16,22 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
+namespace {
+bool ReadLines(const std::string& path, std::vector<std::string>& lines);
+}  // namespace
+
 namespace vmx {
 
 std::string SettingsFilePath() {
   if (const char* ini = std::getenv("VELMORAX_INI"); ini && *ini) return ini;
   std::string dir = UserConfigDirectory();
   return dir.empty() ? dir : AppendPath(dir, "velmorax.ini");
+}
+
+int SettingsReadError(const std::string& path) {
+  std::vector<std::string> lines;
+  if (path.empty() || ReadLines(path, lines) || errno == ENOENT || errno == ENOTDIR) return 0;
+  return errno;
 }
 
 }  // namespace vmx
@@ -55,15 +65,44 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
   return true;
 }
 
+// False with errno when the file cannot be read whole: ENOENT when it is
+// missing, EFBIG when it is over kMaxProfileBytes (read no further, so
+// /dev/zero or a huge file costs nothing).
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  // Never waits on a FIFO, never becomes a controlling terminal.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buffer[16384];
+  int err = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > vmx::kMaxProfileBytes) {
+      err = EFBIG;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
   }
-  return !in.bad();
+  ::close(fd);
+  if (err) {
+    errno = err;
+    return false;
+  }
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return true;
 }
 
 // Line index range [begin, end) of the first section with this name, begin
@@ -181,7 +220,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   }
   const std::string path = WriteTarget(file);
   std::vector<std::string> lines;
-  ReadLines(path, lines);  // a missing file starts empty
+  // A missing file starts empty; one that cannot be read is never written
+  // over with only the keys written now.
+  if (!ReadLines(path, lines) && errno != ENOENT && errno != ENOTDIR) return FALSE;
   auto [begin, end] = FindSection(lines, section);
   if (!value) {
     for (std::size_t i = begin + 1; i < end; ++i) {

@@ -2,6 +2,7 @@
 // text file, read with a default and written as decimal text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/Types.h"
@@ -12,6 +13,14 @@ namespace vmx {
 // (UserConfigDirectory); empty when there is no user folder: the settings
 // are then neither read nor written.
 std::string SettingsFilePath();
+
+// A settings file is a few lines; a larger one is refused (EFBIG), not read.
+constexpr std::size_t kMaxProfileBytes = 1 << 20;
+
+// 0 when the settings file at path can be read or is missing, else why not
+// (errno; EFBIG when it is over kMaxProfileBytes). Such a file is read as
+// empty and never written over.
+int SettingsReadError(const std::string& path);
 
 }  // namespace vmx
 
@@ -29,7 +38,8 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
 // the key as needed and keeping every other line; a null value removes the key.
 // A value with blanks or a double quote at either end is written in double
 // quotes. The file is replaced whole (written beside it, then renamed), so a
-// failed write leaves the old one. FALSE when it could not be written, and
+// failed write leaves the old one. FALSE when it could not be written or an
+// existing file could not be read first (its errno, EFBIG when too large), and
 // (errno EINVAL) for a key or value holding a line break, which would add
 // lines of its own to the file.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);

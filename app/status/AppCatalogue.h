@@ -31,4 +31,8 @@ inline constexpr MessageRecord kReceiveIncomplete{
 inline constexpr MessageRecord kReceiveFileGone{
     22, 0x2000, "受信中に一時ファイルが削除されたか、別のファイルに置き換えられました。受信したデータはそのまま保存できます",
     "The temporary file was deleted or replaced during the reception; the bytes received can still be saved."};
+// The settings file is there but cannot be read (or is over 1 MiB).
+inline constexpr MessageRecord kSettingsUnreadable{
+    24, 0x2000, "設定ファイルを読み込めないため、既定の設定で起動します。設定ファイルは変更しません",
+    "The settings file cannot be read; the defaults are used and the file is left as it is."};
 }  // namespace app_msg

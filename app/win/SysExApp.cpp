@@ -10,6 +10,7 @@
 #include "app/status/AppCatalogue.h"
 #include "midi/Midi.h"
 #include "midi/PortSettings.h"
+#include "platform/Profile.h"
 #include "platform/Task.h"
 #include "res/ResourceIds.h"
 
@@ -37,6 +38,12 @@ BOOL CSysExApp::InitInstance() {
 
   if (GetProfilePath().empty())
     std::fprintf(stderr, "velmorax: HOME is not set, so the settings (the panel's place, the ports) are not kept\n");
+  if (const int err = vmx::SettingsReadError(GetProfilePath())) {
+    m_bSettingsUnreadable = true;
+    std::fprintf(stderr, "velmorax: the settings file %s cannot be read (%s); the defaults are used and it is left as it is\n",
+                 GetProfilePath().c_str(), err == EFBIG ? "over 1 MiB" : std::strerror(err));
+    StatusRecord::ShowRecord(app_msg::kSettingsUnreadable);
+  }
   m_nPosX = ReadSetting(kWindow, "PosX", kDefaultPosX);
   m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);
   m_nOutDeviceId = ReadSetting(port_settings::kSection, port_settings::kOut, MIDI_DEVICE_NONE);
@@ -61,7 +68,7 @@ BOOL CSysExApp::InitInstance() {
 }
 
 int CSysExApp::ExitInstance() {
-  if (GetProfilePath().empty()) return CWinApp::ExitInstance();  // said at the start
+  if (GetProfilePath().empty() || m_bSettingsUnreadable) return CWinApp::ExitInstance();  // said at the start
   bool ok = true;
   int cause = 0;
   const auto check = [&](BOOL written) {

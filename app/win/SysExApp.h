@@ -33,6 +33,9 @@ class CSysExApp : public CWinApp {
   std::string m_szStartDir;
   std::string m_strOutName;
   std::string m_strInName;
+  // The settings file exists but could not be read: told at start, never
+  // written over at exit.
+  bool m_bSettingsUnreadable = false;
 
  private:
   // A stored number that does not fit its 16-bit field counts as junk.

@@ -217,6 +217,25 @@ TEST_F(Commands, CtrlCEndsAWaitForAFifosWriterAndASendAfterTheMessageUnderWay) {
   EXPECT_EQ(left % 136, 0u) << o.err;
 }
 
+TEST_F(Commands, StoredPortsOutsideSixteenBitsAndUnreadableSettingsAreNotUsed) {
+  box.Write("voice.syx", VoiceDump(1, 2));
+  for (const char* value : {"65536", "-65536"}) {
+    SCOPED_TRACE(value);
+    box.Write("velmorax.ini", std::string("[MIDI device ID]\nOut=") + value + "\n");
+    const Outcome o = box.Run({"send", "voice.syx"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, std::string("velmorax: The settings file's [MIDI device ID] Out=") + value +
+                         " is not a port number (0 to 65535); it is not used.\n"
+                         "velmorax: voice.syx: Exclusive message will not be sent. MIDI device is not opened for output.\n"
+                         "velmorax: Choose an output port with -o N (velmorax ports lists them).\n");
+  }
+  box.SetEnv("VELMORAX_INI", "/dev/zero");
+  const Outcome o = box.Run({"send", "voice.syx"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_TRUE(o.err.starts_with("velmorax: The settings file cannot be read (/dev/zero: it is over 1 MiB); the defaults "
+                                "are used and the file is left as it is.\n")) << o.err;
+}
+
 TEST_F(Commands, DumpSentToTheVirtualSynthComesBackFromIt) {
   // The ports from the settings file, as the port dialog leaves them.
   box.Write("velmorax.ini", std::string("[MIDI device ID]\nOut=1\nIn=1\n"));

@@ -88,6 +88,33 @@ TEST_F(Profile, UnreadableFileGivesTheDefault) {
   EXPECT_EQ(GetPrivateProfileInt("Window", "PosX", 50, file.c_str()), 50);
 }
 
+// Written over, it would keep only the keys written now.
+TEST_F(Profile, AFileThatCannotBeReadWholeIsNeverWrittenOver) {
+  std::string big = "[Window]\nPosX=1\n";
+  big.resize(vmx::kMaxProfileBytes + 1, ';');
+  struct Case {
+    const char* what;
+    std::string path;
+    int err;
+  } cases[] = {
+      {"a folder", (dir / "folder.ini").string(), EISDIR},
+      {"over 1 MiB", (dir / "big.ini").string(), EFBIG},
+      {"endless", "/dev/zero", EFBIG},
+  };
+  fs::create_directories(cases[0].path);
+  std::ofstream(cases[1].path, std::ios::binary) << big;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vmx::SettingsReadError(c.path), c.err);
+    EXPECT_EQ(GetPrivateProfileInt("Window", "PosX", 50, c.path.c_str()), 50);
+    errno = 0;
+    EXPECT_FALSE(WritePrivateProfileString("Window", "PosY", "7", c.path.c_str()));
+    EXPECT_EQ(errno, c.err);
+  }
+  EXPECT_EQ(Read(cases[1].path), big);
+  EXPECT_EQ(vmx::SettingsReadError((dir / "missing.ini").string()), 0);
+}
+
 TEST_F(Profile, WritesCreateTheFolderTheFileTheSectionAndTheKey) {
   const std::string nested = (dir / "a" / "b" / "velmorax.ini").string();
   ASSERT_TRUE(WritePrivateProfileString("Window", "PosX", "50", nested.c_str()));

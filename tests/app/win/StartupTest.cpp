@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "platform/Profile.h"
 #include <filesystem>
 #include <fstream>
 
@@ -141,6 +143,23 @@ TEST_F(Startup, SettingsThatCannotBeWrittenAreReportedOnceAndTheCodeStands) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find(ini), std::string::npos) << err;
   EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
+}
+
+TEST_F(Startup, ASettingsFileThatCannotBeReadIsToldOnceAndLeftAsItIs) {
+  std::string big = "[MIDI device ID]\nOut=0\nIn=0\n";
+  big.resize(vmx::kMaxProfileBytes + 1, ';');
+  WriteSettings(big);
+  testing::internal::CaptureStderr();
+  Start();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("over 1 MiB"), std::string::npos) << err;
+  EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{app_msg::kSettingsUnreadable.textJp, app_msg::kPortNotSet.textJp}));
+  EXPECT_EQ(app->GetOutDeviceId(), MIDI_DEVICE_NONE);
+  app->SetDeviceIds(1, 1);
+  Panel()->Shutdown();
+  EXPECT_EQ(Exit(), 0);
+  EXPECT_EQ(ReadSettings(), big);
 }
 
 TEST_F(Startup, PositionThatLeavesTheCaptionOffEveryScreenGivesTheDefaultPlace) {
