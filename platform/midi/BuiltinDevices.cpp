@@ -136,6 +136,12 @@ class DeviceSink : public OutputSink {
     }
     return MMSYSERR_NOERROR;
   }
+  // Never waits: everything the pace lets go is taken at once.
+  MMRESULT WriteNow(std::span<const BYTE> bytes, Kind kind, std::size_t& taken) override {
+    const MMRESULT r = Write(bytes, kind);
+    taken = r ? 0 : bytes.size();
+    return r;
+  }
 
  private:
   DeviceState& dev_;

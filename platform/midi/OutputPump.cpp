@@ -8,6 +8,8 @@ namespace vmx::midi {
 namespace {
 // Pump() returns this when closing interrupted an item (no sink error).
 constexpr MMRESULT kStopped = 0xFFFF;
+// PumpNow() returns this when the rest of an item has to wait.
+constexpr MMRESULT kUnfinished = 0xFFFE;
 // How long closing waits for accepted channel messages to go out: they are a
 // few bytes each, so only a port that takes nothing at all makes it last.
 constexpr auto kChannelGrace = std::chrono::seconds(1);
@@ -36,6 +38,11 @@ std::size_t ShortMessageLength(BYTE status) {
     default:
       return 1;
   }
+}
+
+MMRESULT OutputSink::WriteNow(std::span<const BYTE>, Kind, std::size_t& taken) {
+  taken = 0;
+  return MMSYSERR_NOERROR;
 }
 
 OutputPump::OutputPump(std::unique_ptr<OutputSink> sink, PumpConfig config)
@@ -89,13 +96,32 @@ MMRESULT OutputPump::SendBytes(std::vector<BYTE> bytes) {
 }
 
 MMRESULT OutputPump::Enqueue(Item item) {
-  {
-    std::lock_guard lock(mutex_);
-    if (failure_) return MIDIERR_DISCONNECTED;
-    if (item.kind == OutputSink::Kind::Channel) ++channelsPending_;
+  std::unique_lock lock(mutex_);
+  if (failure_) return MIDIERR_DISCONNECTED;
+  if (item.kind == OutputSink::Kind::Channel) ++channelsPending_;
+  if (busy_ || !queue_.empty()) {
     queue_.push_back(std::move(item));
+    lock.unlock();
+    wake_.notify_one();
+    return MMSYSERR_NOERROR;
   }
-  wake_.notify_one();
+  // Idle: this thread hands on what may go now; while it does, busy_ keeps
+  // the pump's thread and other senders behind it.
+  busy_ = true;
+  lock.unlock();
+  const MMRESULT r = PumpNow(item);
+  lock.lock();
+  if (r == kUnfinished) {
+    busy_ = false;
+    queue_.push_front(std::move(item));  // ahead of whatever came meanwhile
+    lock.unlock();
+    wake_.notify_one();
+    return MMSYSERR_NOERROR;
+  }
+  Finish(item, r, lock);
+  const bool more = !queue_.empty();
+  lock.unlock();
+  if (more) wake_.notify_one();
   return MMSYSERR_NOERROR;
 }
 
@@ -110,7 +136,7 @@ void OutputPump::Run(std::stop_token stop) {
     Item item;
     {
       std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [&] { return !queue_.empty(); })) return;
+      if (!wake_.wait(lock, stop, [&] { return !queue_.empty() && !busy_; })) return;
       item = std::move(queue_.front());
       queue_.pop_front();
       busy_ = true;
@@ -118,43 +144,75 @@ void OutputPump::Run(std::stop_token stop) {
     const bool channel = item.kind == OutputSink::Kind::Channel;
     const MMRESULT r = Pump(item, channel ? stop : closing_.get_token());
     std::unique_lock lock(mutex_);
-    busy_ = false;
-    if (channel) --channelsPending_;
-    if (r == MMSYSERR_NOERROR) {
-      if (item.header) CompleteHeader(item.header);
-    } else {
-      if (item.header) CompleteHeader(item.header, MHDR_FAILED);
-      if (r != kStopped) {
-        failure_ = r;
-        lock.unlock();
-        FailAll();
-        lock.lock();
-      }
-    }
-    idle_.notify_all();
+    Finish(item, r, lock);
   }
 }
 
+void OutputPump::Finish(Item& item, MMRESULT r, std::unique_lock<std::mutex>& lock) {
+  busy_ = false;
+  if (item.kind == OutputSink::Kind::Channel) --channelsPending_;
+  if (r == MMSYSERR_NOERROR) {
+    if (item.header) CompleteHeader(item.header);
+  } else {
+    if (item.header) CompleteHeader(item.header, MHDR_FAILED);
+    if (r != kStopped) {
+      failure_ = r;
+      lock.unlock();
+      FailAll();
+      lock.lock();
+    }
+  }
+  idle_.notify_all();
+}
+
+namespace {
+std::span<const BYTE> ItemBytes(const MIDIHDR* header, const std::vector<BYTE>& bytes) {
+  if (!header) return bytes;
+  return {reinterpret_cast<const BYTE*>(header->lpData), header->dwBufferLength};
+}
+}  // namespace
+
 MMRESULT OutputPump::Pump(Item& item, std::stop_token stop) {
-  const BYTE* data = item.header ? reinterpret_cast<const BYTE*>(item.header->lpData) : item.bytes.data();
-  const std::size_t size = item.header ? item.header->dwBufferLength : item.bytes.size();
+  const std::span<const BYTE> all = ItemBytes(item.header, item.bytes);
   // A channel message is never split.
-  const std::size_t piece = item.kind == OutputSink::Kind::Channel ? size : std::max<std::size_t>(1, sink_->MaxPiece());
-  std::size_t handed = 0;
+  const std::size_t piece =
+      item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, sink_->MaxPiece());
   MMRESULT r = MMSYSERR_NOERROR;
-  while (handed < size) {
-    const std::size_t n = std::min(piece, size - handed);
+  while (item.handed < all.size()) {
+    const std::size_t n = std::min(piece, all.size() - item.handed);
     if (!pacer_.WaitToSend(n, stop)) {
       r = kStopped;
       break;
     }
-    r = sink_->Write({data + handed, n}, item.kind);
+    r = sink_->Write(all.subspan(item.handed, n), item.kind);
     if (r) break;
     pacer_.Sent(n);
-    handed += n;
+    item.handed += n;
   }
-  if (item.header) item.header->dwBytesRecorded = static_cast<DWORD>(handed);
+  if (item.header) item.header->dwBytesRecorded = static_cast<DWORD>(item.handed);
   return r;
+}
+
+MMRESULT OutputPump::PumpNow(Item& item) {
+  const std::span<const BYTE> all = ItemBytes(item.header, item.bytes);
+  const std::size_t piece =
+      item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, sink_->MaxPiece());
+  while (item.handed < all.size()) {
+    const std::size_t n = std::min(piece, all.size() - item.handed);
+    if (!pacer_.ReadyNow(n)) return kUnfinished;
+    std::size_t taken = 0;
+    const MMRESULT r = sink_->WriteNow(all.subspan(item.handed, n), item.kind, taken);
+    taken = std::min(taken, n);
+    pacer_.Sent(taken);
+    item.handed += taken;
+    if (r) {
+      if (item.header) item.header->dwBytesRecorded = static_cast<DWORD>(item.handed);
+      return r;
+    }
+    if (taken < n) return kUnfinished;
+  }
+  if (item.header) item.header->dwBytesRecorded = static_cast<DWORD>(item.handed);
+  return MMSYSERR_NOERROR;
 }
 
 void OutputPump::FailAll() {

@@ -1,7 +1,10 @@
 // The output side every backend shares: a worker thread per open output that
 // takes the queued messages in order, hands them to the backend's sink in
 // pieces at the cable's pace, and completes each long message's header when
-// its last byte has been handed on.
+// its last byte has been handed on. A message sent while the output is idle
+// goes from the sender's own thread as far as the pace and the port allow
+// without waiting (a block the port takes at once costs no thread round
+// trip); the rest of it goes through the worker as before.
 #pragma once
 
 #include <condition_variable>
@@ -20,7 +23,8 @@
 
 namespace vmx::midi {
 
-// One backend port, as the pump sees it. Called from the pump's thread only.
+// One backend port, as the pump sees it. Called by one thread at a time (the
+// pump's, or a sender's while the pump is idle), ordered by the pump's lock.
 class OutputSink {
  public:
   enum class Kind {
@@ -36,6 +40,10 @@ class OutputSink {
   // MMSYSERR_NOERROR means the port is gone: the pump then fails the block and
   // every later call, and never writes to this sink again.
   virtual MMRESULT Write(std::span<const BYTE> bytes, Kind kind) = 0;
+  // As Write, but hands on only what the port takes without waiting (a
+  // Channel message whole or not at all) and sets taken to its length. The
+  // default takes nothing, so everything goes through the pump's thread.
+  virtual MMRESULT WriteNow(std::span<const BYTE> bytes, Kind kind, std::size_t& taken);
   // Called from the closing thread before the pump's thread is joined: a Write
   // blocked on back-pressure must return soon after (with any result).
   virtual void Cancel() {}
@@ -78,11 +86,17 @@ class OutputPump final : public OutputConnection {
     MIDIHDR* header = nullptr;  // long message, or
     std::vector<BYTE> bytes;    // owned bytes (short message or SendBytes)
     OutputSink::Kind kind = OutputSink::Kind::SysEx;
+    std::size_t handed = 0;     // bytes already handed on
   };
   MMRESULT Enqueue(Item item);
   void Run(std::stop_token stop);
-  // Hands one item on; returns the sink's error, or NOERROR.
+  // Hands the rest of one item on; returns the sink's error, or NOERROR.
   MMRESULT Pump(Item& item, std::stop_token stop);
+  // Hands on what may go at once, in the calling thread: NOERROR when the
+  // item is done, kUnfinished when the rest must wait, or the sink's error.
+  MMRESULT PumpNow(Item& item);
+  // The item is over (r as Pump's): completes it, takes a failure; lock held.
+  void Finish(Item& item, MMRESULT r, std::unique_lock<std::mutex>& lock);
   void FailAll();
 
   std::unique_ptr<OutputSink> sink_;
@@ -91,7 +105,7 @@ class OutputPump final : public OutputConnection {
   std::condition_variable_any wake_;
   std::condition_variable idle_;
   std::deque<Item> queue_;
-  bool busy_ = false;  // an item has been taken off the queue and is in progress
+  bool busy_ = false;  // an item has been taken off the queue and is in progress (in either thread)
   std::size_t channelsPending_ = 0;  // channel messages queued or in progress
   std::stop_source closing_;          // stops long items only; the thread's stop stops all
   MMRESULT failure_ = MMSYSERR_NOERROR;

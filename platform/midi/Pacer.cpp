@@ -20,17 +20,27 @@ Clock::Duration Pacer::DueTime(std::uint64_t bytes) const {
   return origin_ + Clock::Duration(static_cast<Clock::Duration::rep>(ns));
 }
 
-bool Pacer::WaitToSend(std::size_t n, std::stop_token stop) {
-  if (stop.stop_requested()) return false;
-  if (rate_ == 0) return true;
-  const Clock::Duration now = clock_.Now();
+Clock::Duration Pacer::Release(std::size_t n, Clock::Duration now) {
   if (now > DueTime(bytes_) + kIdle) {  // the cable has gone idle: a new transfer starts now
     origin_ = now;
     bytes_ = 0;
   }
-  const Clock::Duration due = DueTime(bytes_ + n);
+  return DueTime(bytes_ + n);
+}
+
+bool Pacer::WaitToSend(std::size_t n, std::stop_token stop) {
+  if (stop.stop_requested()) return false;
+  if (rate_ == 0) return true;
+  const Clock::Duration now = clock_.Now();
+  const Clock::Duration due = Release(n, now);
   if (due <= now) return true;
   return clock_.SleepUntil(due, stop);
+}
+
+bool Pacer::ReadyNow(std::size_t n) {
+  if (rate_ == 0) return true;
+  const Clock::Duration now = clock_.Now();
+  return Release(n, now) <= now;
 }
 
 }  // namespace vmx::midi

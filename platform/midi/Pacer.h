@@ -31,6 +31,8 @@ class Pacer {
 
   // Waits until n more bytes may be handed on; false when stopped first.
   bool WaitToSend(std::size_t n, std::stop_token stop);
+  // Whether n more bytes may be handed on now, without waiting.
+  bool ReadyNow(std::size_t n);
   // Records that the n bytes were handed on.
   void Sent(std::size_t n) { bytes_ += n; }
 
@@ -39,6 +41,8 @@ class Pacer {
 
  private:
   Clock::Duration DueTime(std::uint64_t bytes) const;
+  // When n more bytes may go, seen at now (a transfer after an idle cable starts at now).
+  Clock::Duration Release(std::size_t n, Clock::Duration now);
 
   Clock& clock_;
   std::uint32_t rate_;

@@ -125,16 +125,29 @@ class AlsaCore {
     for (;;) {
       if (w.gone.load(std::memory_order_acquire)) return MIDIERR_DISCONNECTED;
       if (w.cancelled.load(std::memory_order_acquire)) return MIDIERR_NOTREADY;
-      int r;
-      {
-        std::lock_guard lock(seqMutex_);
-        r = seq_->Output(ev);
-      }
-      if (r >= 0) return MMSYSERR_NOERROR;
-      if (r != -EAGAIN && r != -ENOMEM) return MIDIERR_DISCONNECTED;
+      bool sent = false;
+      if (const MMRESULT r = TrySend(ev, w, sent)) return r;
+      if (sent) return MMSYSERR_NOERROR;
       if (Steady::now() - start > kStallLimit) return MIDIERR_NOTREADY;
       std::this_thread::sleep_for(kRetryWait);
     }
+  }
+
+  // One attempt: sent is false when the receiver has no room now (nothing
+  // was delivered); an error when the port is gone.
+  MMRESULT TrySend(snd_seq_event_t& ev, const Watch& w, bool& sent) {
+    sent = false;
+    if (w.gone.load(std::memory_order_acquire)) return MIDIERR_DISCONNECTED;
+    int r;
+    {
+      std::lock_guard lock(seqMutex_);
+      r = seq_->Output(ev);
+    }
+    if (r >= 0) {
+      sent = true;
+      return MMSYSERR_NOERROR;
+    }
+    return r == -EAGAIN || r == -ENOMEM ? MMSYSERR_NOERROR : MIDIERR_DISCONNECTED;
   }
 
  private:
@@ -233,8 +246,7 @@ class AlsaOutput final : public OutputSink {
 
   MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
     if (kind == Kind::Channel) {
-      snd_seq_event_t ev = Blank();
-      if (!EncodeShortMessage(bytes, ev)) SetRaw(ev, bytes);  // no event type for it: its bytes as they are
+      snd_seq_event_t ev = ShortEvent(bytes);
       return core_->Send(ev, watch_);
     }
     while (!bytes.empty()) {
@@ -247,7 +259,33 @@ class AlsaOutput final : public OutputSink {
     return MMSYSERR_NOERROR;
   }
 
+  // The sequencer is non-blocking: whole events while the receiver has room.
+  MMRESULT WriteNow(std::span<const BYTE> bytes, Kind kind, std::size_t& taken) override {
+    taken = 0;
+    bool sent = false;
+    if (kind == Kind::Channel) {
+      snd_seq_event_t ev = ShortEvent(bytes);
+      const MMRESULT r = core_->TrySend(ev, watch_, sent);
+      if (sent) taken = bytes.size();
+      return r;
+    }
+    while (taken < bytes.size()) {
+      const std::size_t n = NextSysExEvent(bytes.subspan(taken));
+      snd_seq_event_t ev = Blank();
+      SetRaw(ev, bytes.subspan(taken, n));
+      if (const MMRESULT r = core_->TrySend(ev, watch_, sent)) return r;
+      if (!sent) break;
+      taken += n;
+    }
+    return MMSYSERR_NOERROR;
+  }
+
  private:
+  snd_seq_event_t ShortEvent(std::span<const BYTE> message) const {
+    snd_seq_event_t ev = Blank();
+    if (!EncodeShortMessage(message, ev)) SetRaw(ev, message);  // no event type for it: its bytes as they are
+    return ev;
+  }
   snd_seq_event_t Blank() const {
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);

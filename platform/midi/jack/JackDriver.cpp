@@ -303,7 +303,7 @@ class PeerWatch {
   bool gone_ = false;
 };
 
-// Output: the pump's thread writes paced bytes into the ring; the process
+// Output: the sending thread writes paced bytes into the ring; the process
 // callback cuts them into events.
 class JackOutput final : public OutputSink, public RtPort {
  public:
@@ -371,8 +371,18 @@ class JackOutput final : public OutputSink, public RtPort {
         return MIDIERR_NOTREADY;
       }
     }
-    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    written_.fetch_add(bytes.size(), std::memory_order_release);
+    Put(bytes);
+    return MMSYSERR_NOERROR;
+  }
+
+  // The ring has room or it has not: all or nothing, and room only grows
+  // while we look (the process callback only takes bytes out).
+  MMRESULT WriteNow(std::span<const BYTE> bytes, Kind, std::size_t& taken) override {
+    taken = 0;
+    if (Gone()) return MIDIERR_DISCONNECTED;
+    if (jack_ringbuffer_write_space(ring_) < bytes.size()) return MMSYSERR_NOERROR;
+    Put(bytes);
+    taken = bytes.size();
     return MMSYSERR_NOERROR;
   }
 
@@ -410,15 +420,19 @@ class JackOutput final : public OutputSink, public RtPort {
   }
 
  private:
-  // Pump thread only (and the destructor, once the pump's thread is joined).
+  // The sending thread only (and the destructor, once the pump's thread is joined).
   bool Gone() { return watch_.Gone(); }
+  void Put(std::span<const BYTE> bytes) {
+    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    written_.fetch_add(bytes.size(), std::memory_order_release);
+  }
 
   std::shared_ptr<JackCore> core_;
   jack_port_t* port_;
   PeerWatch watch_;
   const std::uint64_t xrunsAtOpen_;
   std::atomic<bool> cancelled_{false};
-  bool stuck_ = false;  // pump thread, then the destructor
+  bool stuck_ = false;  // sending thread, then the destructor
   jack_ringbuffer_t* ring_;
   JackFramer framer_;  // process callback only
   const std::size_t maxPiece_;

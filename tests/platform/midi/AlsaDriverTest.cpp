@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ struct SeqScript {
   int nextPort = 0;
   std::vector<int> deleted;
   std::vector<std::pair<SeqAddress, SeqAddress>> subscribed, unsubscribed;
-  std::deque<int> outputRefusals;  // results of Output before it takes an event
+  std::deque<int> outputRefusals;  // results of Output before it takes an event (0: takes it)
   struct Sent {
     snd_seq_event_t ev;
     Bytes data;  // a variable-length event's bytes
@@ -142,7 +143,7 @@ class ScriptedSeq final : public midi::Seq {
     if (!s_->outputRefusals.empty()) {
       const int r = s_->outputRefusals.front();
       s_->outputRefusals.pop_front();
-      return r;
+      if (r != 0) return r;
     }
     SeqScript::Sent sent{ev, {}};
     if ((ev.flags & SND_SEQ_EVENT_LENGTH_MASK) == SND_SEQ_EVENT_LENGTH_VARIABLE) {
@@ -295,17 +296,28 @@ TEST_F(AlsaDriver, BlocksBecomeSysExEventsOfAtMost256BytesCutAtEveryMessageEdge)
 }
 
 TEST_F(AlsaDriver, AReceiverWithNoRoomIsWaitedForAndGetsEveryEventOnce) {
-  HMIDIOUT out = OpenUmOne();
-  {
-    std::lock_guard lock(script->mutex);
-    script->outputRefusals = {-EAGAIN, -ENOMEM, -EAGAIN};
+  // Two messages in one block, so two events; room lacking from the start,
+  // or running out after the first event. Unpaced, so the sender's own
+  // thread meets the refusal and the pump's thread takes over.
+  ::setenv("VELMORAX_MIDI_RATE", "0", 1);
+  const std::deque<int> cases[] = {{-EAGAIN, -ENOMEM, -EAGAIN}, {0, -EAGAIN, -EAGAIN}};
+  const Bytes a = SysEx(100, 3), b = SysEx(60, 4);
+  Bytes block(a.begin(), a.end());
+  block.insert(block.end(), b.begin(), b.end());
+  for (const auto& refusals : cases) {
+    HMIDIOUT out = OpenUmOne();
+    {
+      std::lock_guard lock(script->mutex);
+      script->sent.clear();
+      script->outputRefusals = refusals;
+    }
+    EXPECT_EQ(SendBlock(out, block), MHDR_DONE);
+    const auto sent = script->SentEvents();
+    ASSERT_EQ(sent.size(), 2u) << "refusals begin with " << refusals.front();
+    EXPECT_TRUE(sent[0].data == a);
+    EXPECT_TRUE(sent[1].data == b);
+    midiOutClose(out);
   }
-  const Bytes m = SysEx(100, 3);
-  EXPECT_EQ(SendBlock(out, m), MHDR_DONE);
-  const auto sent = script->SentEvents();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_TRUE(sent[0].data == m);
-  midiOutClose(out);
 }
 
 // A receiver that never makes room: closing the output does not wait out the

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "platform/midi/OutputPump.h"
 
@@ -22,6 +24,7 @@ struct Handed {
   Bytes bytes;
   OutputSink::Kind kind;
   bool headerDoneAlready;
+  std::thread::id thread;
 };
 
 // Records what the pump hands on, when (on the fake clock), and whether the
@@ -34,18 +37,37 @@ class RecordingSink : public OutputSink {
   MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
     if (gate.valid()) gate.wait();
     std::lock_guard lock(mutex);
-    if (handed_ + bytes.size() > failAfter_) return MIDIERR_DISCONNECTED;
-    handed_ += bytes.size();
-    const bool done = watched && (watched->dwFlags.load() & MHDR_DONE);
-    writes.push_back({clock_.Now(), Bytes(bytes.begin(), bytes.end()), kind, done});
-    return MMSYSERR_NOERROR;
+    return Record(bytes, kind);
+  }
+  // Takes up to `room` bytes at once (then room is used up), none while refuseNow says so.
+  MMRESULT WriteNow(std::span<const BYTE> bytes, Kind kind, std::size_t& taken) override {
+    std::lock_guard lock(mutex);
+    taken = 0;
+    if (refuseNow && refuseNow()) return MMSYSERR_NOERROR;
+    taken = std::min(room, bytes.size());
+    if (kind == Kind::Channel && taken < bytes.size()) taken = 0;
+    if (taken == 0) return MMSYSERR_NOERROR;
+    room -= taken;
+    const MMRESULT r = Record(bytes.first(taken), kind);
+    if (r) taken = 0;
+    return r;
   }
   std::mutex mutex;
   std::vector<Handed> writes;
   const MIDIHDR* watched = nullptr;
   std::shared_future<void> gate;  // when set, every write waits for it
+  std::size_t room = 0;           // what WriteNow takes; by default nothing
+  std::function<bool()> refuseNow;
 
  private:
+  MMRESULT Record(std::span<const BYTE> bytes, Kind kind) {
+    if (handed_ + bytes.size() > failAfter_) return MIDIERR_DISCONNECTED;
+    handed_ += bytes.size();
+    const bool done = watched && (watched->dwFlags.load() & MHDR_DONE);
+    writes.push_back({clock_.Now(), Bytes(bytes.begin(), bytes.end()), kind, done, std::this_thread::get_id()});
+    return MMSYSERR_NOERROR;
+  }
+
   Clock& clock_;
   std::size_t maxPiece_, failAfter_, handed_ = 0;
 };
@@ -68,10 +90,15 @@ Bytes Dump(std::size_t n) {
   return b;
 }
 
-TEST(OutputPump, CablePaceHoldsForEveryPieceAndDoneComesAfterTheLastByte) {
+// Whether or not the port takes bytes at once, the pace holds.
+class CablePace : public testing::TestWithParam<std::size_t> {};
+INSTANTIATE_TEST_SUITE_P(OutputPump, CablePace, testing::Values(0, SIZE_MAX));
+
+TEST_P(CablePace, HoldsForEveryPieceAndDoneComesAfterTheLastByte) {
   FakeClock clock;
   auto owned = std::make_unique<RecordingSink>(clock, 64);
   RecordingSink& sink = *owned;
+  sink.room = GetParam();
   Block block(Dump(1000));
   sink.watched = &block.header;
   OutputPump pump(std::move(owned), {.bytesPerSecond = 3125, .clock = &clock});  // owns the sink
@@ -137,6 +164,138 @@ TEST(OutputPump, PortGoneCompletesTheBlockAsFailedAndEveryLaterCallReportsIt) {
   EXPECT_EQ(pump.SendShort(0x00403C90), MIDIERR_DISCONNECTED);
 }
 
+// Lets a test read what was handed on after the pump, which owns its sink, is gone.
+class SinkRef : public OutputSink {
+ public:
+  explicit SinkRef(OutputSink& sink) : sink_(sink) {}
+  std::size_t MaxPiece() const override { return sink_.MaxPiece(); }
+  MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override { return sink_.Write(bytes, kind); }
+  MMRESULT WriteNow(std::span<const BYTE> bytes, Kind kind, std::size_t& taken) override {
+    return sink_.WriteNow(bytes, kind, taken);
+  }
+  void Cancel() override { sink_.Cancel(); }
+
+ private:
+  OutputSink& sink_;
+};
+
+TEST(OutputPump, WhatThePortTakesAtOnceGoesFromTheSendersThreadAndTheRestKeepsItsPlace) {
+  FakeClock clock;
+  auto owned = std::make_unique<RecordingSink>(clock, 2);
+  RecordingSink& sink = *owned;
+  sink.room = SIZE_MAX;
+  Block whole(Bytes{0xF0, 0x01, 0x02, 0xF7}), cut(Bytes{0xF0, 0x03, 0x04, 0x05, 0xF7});
+  OutputPump pump(std::move(owned), {.bytesPerSecond = 0, .clock = &clock});
+  ASSERT_EQ(pump.SendLong(&whole.header), MMSYSERR_NOERROR);
+  // Done before SendLong returns: no wait on another thread.
+  EXPECT_EQ(whole.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE);
+  EXPECT_EQ(whole.header.dwBytesRecorded, 4u);
+  {
+    std::lock_guard lock(sink.mutex);
+    sink.room = 3;  // the port fills up in the middle of a piece
+  }
+  ASSERT_EQ(pump.SendLong(&cut.header), MMSYSERR_NOERROR);
+  pump.SendShort(0x00543C90);
+  midiWaitHeaderDone(&cut.header);
+  pump.Drain();
+  EXPECT_EQ(cut.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE);
+  EXPECT_EQ(cut.header.dwBytesRecorded, 5u);
+  const auto me = std::this_thread::get_id();
+  std::vector<std::pair<Bytes, bool>> got;  // bytes, from this thread
+  for (const Handed& w : sink.writes) got.emplace_back(w.bytes, w.thread == me);
+  EXPECT_EQ(got, (std::vector<std::pair<Bytes, bool>>{{{0xF0, 0x01}, true},
+                                                        {{0x02, 0xF7}, true},
+                                                        {{0xF0, 0x03}, true},
+                                                        {{0x04}, true},
+                                                        {{0x05, 0xF7}, false},
+                                                        {{0x90, 0x3C, 0x54}, false}}));
+}
+
+TEST(OutputPump, PacedASenderThatComesLateCatchesUpAtOnceButNeverAheadOfThePace) {
+  FakeClock clock;
+  auto owned = std::make_unique<RecordingSink>(clock, 64);
+  RecordingSink& sink = *owned;
+  sink.room = SIZE_MAX;
+  Block first(Dump(64)), late(Dump(16)), next(Dump(16));
+  OutputPump pump(std::move(owned), {.bytesPerSecond = 3125, .clock = &clock});
+  pump.SendLong(&first.header);
+  midiWaitHeaderDone(&first.header);
+  clock.Advance(6ms);  // the sender was busy: 26.48 ms, and bytes 65..80 were due by 25.6 ms
+  pump.SendLong(&late.header);
+  EXPECT_TRUE(late.header.dwFlags.load() & MHDR_DONE);
+  pump.SendLong(&next.header);  // bytes 81..96 are due at 30.72 ms: not yet
+  midiWaitHeaderDone(&next.header);
+  const auto me = std::this_thread::get_id();
+  ASSERT_EQ(sink.writes.size(), 3u);
+  EXPECT_EQ(sink.writes[0].at, 20480us);
+  EXPECT_NE(sink.writes[0].thread, me);
+  EXPECT_EQ(sink.writes[1].at, 26480us);
+  EXPECT_EQ(sink.writes[1].thread, me);
+  EXPECT_EQ(sink.writes[2].at, 30720us);
+  EXPECT_NE(sink.writes[2].thread, me);
+}
+
+TEST(OutputPump, APortGoneWhileTheSenderWritesFailsTheBlockAtOnce) {
+  FakeClock clock;
+  auto owned = std::make_unique<RecordingSink>(clock, 64, 100);
+  owned->room = SIZE_MAX;
+  Block block(Dump(300)), later(Dump(10));
+  OutputPump pump(std::move(owned), {.bytesPerSecond = 0, .clock = &clock});
+  ASSERT_EQ(pump.SendLong(&block.header), MMSYSERR_NOERROR);
+  EXPECT_EQ(block.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE | MHDR_FAILED);
+  EXPECT_EQ(block.header.dwBytesRecorded, 64u);
+  EXPECT_EQ(pump.Failure(), MIDIERR_DISCONNECTED);
+  EXPECT_EQ(pump.SendLong(&later.header), MIDIERR_DISCONNECTED);
+}
+
+// Blocks from one thread and channel messages from another, the port taking
+// bytes at once every other time: no message is split by another, each
+// thread's order holds, nothing is lost.
+TEST(OutputPump, SendersOnTwoThreadsNeverInterleaveInsideAMessage) {
+  FakeClock clock;
+  RecordingSink sink(clock, 2);
+  sink.room = SIZE_MAX;
+  int calls = 0;
+  sink.refuseNow = [&] { return ++calls % 2 == 0; };
+  constexpr int kEach = 300;
+  {
+    OutputPump pump(std::make_unique<SinkRef>(sink), {.bytesPerSecond = 0, .clock = &clock});
+    std::thread notes([&] {
+      for (int i = 0; i < kEach; ++i) pump.SendShort(0x00400090u | (static_cast<DWORD>(i & 0x7F) << 8));
+    });
+    for (int i = 0; i < kEach; ++i) {
+      Block b(Bytes{0xF0, static_cast<BYTE>(i & 0x7F), 0x11, 0x22, 0xF7});
+      pump.SendLong(&b.header);
+      midiWaitHeaderDone(&b.header);
+      ASSERT_EQ(b.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE);
+    }
+    notes.join();
+    pump.Drain();
+  }
+  int blocks = 0, notesSeen = 0;
+  for (std::size_t i = 0; i < sink.writes.size(); ++i) {
+    const Handed& w = sink.writes[i];
+    if (w.kind == OutputSink::Kind::Channel) {
+      ASSERT_EQ(w.bytes, (Bytes{0x90, static_cast<BYTE>(notesSeen & 0x7F), 0x40})) << "note " << notesSeen;
+      ++notesSeen;
+      continue;
+    }
+    // A block's three pieces, one after the other.
+    ASSERT_LE(i + 2, sink.writes.size());
+    const Bytes expected{0xF0, static_cast<BYTE>(blocks & 0x7F), 0x11, 0x22, 0xF7};
+    Bytes joined;
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(sink.writes[i + k].kind, OutputSink::Kind::SysEx) << "block " << blocks << " split";
+      joined.insert(joined.end(), sink.writes[i + k].bytes.begin(), sink.writes[i + k].bytes.end());
+    }
+    ASSERT_EQ(joined, expected);
+    i += 2;
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, kEach);
+  EXPECT_EQ(notesSeen, kEach);
+}
+
 // A port that takes nothing until the output closes (back-pressure that never eases).
 class StuckSink : public OutputSink {
  public:
@@ -190,17 +349,6 @@ class HeldClock : public Clock {
   std::atomic<bool> holding_{false};
 };
 
-// Lets a test read what was handed on after the pump, which owns its sink, is gone.
-class SinkRef : public OutputSink {
- public:
-  explicit SinkRef(OutputSink& sink) : sink_(sink) {}
-  std::size_t MaxPiece() const override { return sink_.MaxPiece(); }
-  MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override { return sink_.Write(bytes, kind); }
-  void Cancel() override { sink_.Cancel(); }
-
- private:
-  OutputSink& sink_;
-};
 
 TEST(OutputPump, ClosingStillSendsTheAcceptedChannelMessagesButNoMoreOfTheLongBlocks) {
   HeldClock clock;
