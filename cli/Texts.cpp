@@ -9,6 +9,7 @@
 #include "cli/CliCatalogue.h"
 #include "files/FilesCatalogue.h"
 #include "midi/MidiCatalogue.h"
+#include "platform/midi/MmSystem.h"
 #include "request/RequestCatalogue.h"
 
 namespace vmx::cli {
@@ -98,6 +99,7 @@ std::string EnglishTwin(std::string_view japanese) {
       return en + " " + EnglishTwin(japanese.substr(prefix.size()));
     }
   }
+  if (const char* driver = vmx::midi::EnglishErrorText(japanese)) return driver;
   return std::string(japanese);
 }
 

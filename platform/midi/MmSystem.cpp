@@ -212,28 +212,54 @@ MMRESULT GetCaps(UINT device, Caps* caps, UINT size, bool output) {
   return MMSYSERR_NOERROR;
 }
 
-// Our own words, one per code the functions and drivers return.
+// Our own words, one per code the functions and drivers return, with the
+// English twins the terminal commands print in other locales.
+struct ErrorWords {
+  MMRESULT code;
+  const char* ja;
+  const char* en;
+};
+constexpr ErrorWords kErrorWords[] = {
+    {MMSYSERR_NOERROR, "エラーはありません。",
+     "No error."},
+    {MMSYSERR_ERROR, "MIDIデバイスで原因不明のエラーが発生しました。",
+     "An unknown error occurred in the MIDI device."},
+    {MMSYSERR_BADDEVICEID, "指定されたMIDIデバイス番号は存在しません。",
+     "The MIDI device number given does not exist."},
+    {MMSYSERR_NOTENABLED, "MIDIドライバーが有効になっていません。",
+     "The MIDI driver is not enabled."},
+    {MMSYSERR_ALLOCATED, "MIDIデバイスは他のアプリケーションが使用中です。",
+     "The MIDI device is in use by another application."},
+    {MMSYSERR_INVALHANDLE, "MIDIデバイスのハンドルが無効です。",
+     "The MIDI device handle is not valid."},
+    {MMSYSERR_NODRIVER, "MIDIデバイスのドライバーが見つかりません。",
+     "No driver was found for the MIDI device."},
+    {MMSYSERR_NOMEM, "MIDIドライバーのメモリーが足りません。",
+     "The MIDI driver is out of memory."},
+    {MMSYSERR_NOTSUPPORTED, "MIDIデバイスはこの機能に対応していません。",
+     "The MIDI device does not support this function."},
+    {MMSYSERR_BADERRNUM, "不明なエラー番号です。",
+     "Unknown error number."},
+    {MMSYSERR_INVALFLAG, "無効なフラグが指定されました。",
+     "An invalid flag was given."},
+    {MMSYSERR_INVALPARAM, "MIDI関数に無効な引数が渡されました。",
+     "An invalid argument was passed to a MIDI function."},
+    {MIDIERR_UNPREPARED, "MIDIヘッダーが準備されていません。",
+     "The MIDI header has not been prepared."},
+    {MIDIERR_STILLPLAYING, "MIDIデバイスはまだバッファーを使用中です。",
+     "The MIDI device is still using the buffer."},
+    {MIDIERR_NOTREADY, "MIDIデバイスの準備ができていません。",
+     "The MIDI device is not ready."},
+    {MIDIERR_BADOPENMODE, "このオープンモードでは実行できない操作です。",
+     "This operation cannot be done in this open mode."},
+    {MIDIERR_DISCONNECTED, "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。",
+     "The connection to the MIDI device was lost. Check the cable and the power."},
+};
+
 const char* ErrorText(MMRESULT r) {
-  switch (r) {
-    case MMSYSERR_NOERROR: return "エラーはありません。";
-    case MMSYSERR_ERROR: return "MIDIデバイスで原因不明のエラーが発生しました。";
-    case MMSYSERR_BADDEVICEID: return "指定されたMIDIデバイス番号は存在しません。";
-    case MMSYSERR_NOTENABLED: return "MIDIドライバーが有効になっていません。";
-    case MMSYSERR_ALLOCATED: return "MIDIデバイスは他のアプリケーションが使用中です。";
-    case MMSYSERR_INVALHANDLE: return "MIDIデバイスのハンドルが無効です。";
-    case MMSYSERR_NODRIVER: return "MIDIデバイスのドライバーが見つかりません。";
-    case MMSYSERR_NOMEM: return "MIDIドライバーのメモリーが足りません。";
-    case MMSYSERR_NOTSUPPORTED: return "MIDIデバイスはこの機能に対応していません。";
-    case MMSYSERR_BADERRNUM: return "不明なエラー番号です。";
-    case MMSYSERR_INVALFLAG: return "無効なフラグが指定されました。";
-    case MMSYSERR_INVALPARAM: return "MIDI関数に無効な引数が渡されました。";
-    case MIDIERR_UNPREPARED: return "MIDIヘッダーが準備されていません。";
-    case MIDIERR_STILLPLAYING: return "MIDIデバイスはまだバッファーを使用中です。";
-    case MIDIERR_NOTREADY: return "MIDIデバイスの準備ができていません。";
-    case MIDIERR_BADOPENMODE: return "このオープンモードでは実行できない操作です。";
-    case MIDIERR_DISCONNECTED: return "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。";
-    default: return nullptr;
-  }
+  for (const ErrorWords& w : kErrorWords)
+    if (w.code == r) return w.ja;
+  return nullptr;
 }
 
 }  // namespace
@@ -367,3 +393,13 @@ DWORD midiInGetLostBytes(HMIDIIN handle) { return Count(vmx::midi::In(handle), &
 DWORD midiInGetOverruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Overruns); }
 DWORD midiInGetXruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Xruns); }
 DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle), &OutputConnection::Xruns); }
+
+namespace vmx::midi {
+
+const char* EnglishErrorText(std::string_view japanese) {
+  for (const ErrorWords& w : kErrorWords)
+    if (japanese == w.ja) return w.en;
+  return nullptr;
+}
+
+}  // namespace vmx::midi

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <string_view>
 
 #include "platform/Types.h"
 
@@ -98,6 +99,11 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, UINT size);
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
 // The text for a result code, cut at a character boundary to fit size bytes.
 MMRESULT midiOutGetErrorText(MMRESULT result, char* text, UINT size);
+
+namespace vmx::midi {
+// The English twin of a text midiOutGetErrorText gives; null for any other text.
+const char* EnglishErrorText(std::string_view japanese);
+}  // namespace vmx::midi
 
 MMRESULT midiInOpen(HMIDIIN* handle, UINT device, DWORD callback, DWORD instance, DWORD flags);
 // Always closes; headers still queued are handed back as midiInReset does.

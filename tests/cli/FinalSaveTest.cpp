@@ -3,6 +3,7 @@
 #include "cli/FinalSave.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,24 @@ TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
   EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, io_), SaveOutcome::Saved);
   EXPECT_EQ(ReadAll(target), "dump");
   EXPECT_EQ(Names(), std::vector<std::string>{"voices.syx"});
+}
+
+// The save renames the recording into place: a dump needs its size on the
+// disk once, not twice.
+TEST_F(FinalSave, AFileSystemWithRoomForOneCopyIsEnough) {
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const std::string dump(40000, '\x11');
+  {
+    CRecording rec;
+    ASSERT_TRUE(CreateReceiveFile(small.string(), rec, io_)) << Errors();
+    ASSERT_EQ(::write(rec.File().Handle(), dump.data(), dump.size()), static_cast<ssize_t>(dump.size()));
+    EXPECT_EQ(SaveRecording(rec, (small / "voices.syx").string(), false, never, io_), SaveOutcome::Saved) << Errors();
+  }
+  EXPECT_EQ(ReadAll(small / "voices.syx"), dump);
+  EXPECT_EQ(Errors(), "");
+  ::umount(small.c_str());
 }
 
 // Before the rename, and (a receive file deleted meanwhile) after the copy.

@@ -9,6 +9,8 @@
 #include "cli/CliCatalogue.h"
 #include "cli/Progress.h"
 #include "files/FilesCatalogue.h"
+#include "midi/Midi.h"
+#include "midi/MidiCatalogue.h"
 
 namespace vmx::cli {
 namespace {
@@ -60,6 +62,13 @@ TEST(Texts, StatusTextIsTheWindowsTextOrItsEnglishTwin) {
   EXPECT_EQ(StatusText(copy, Language::English), "COPY TARGET: Disk full.");
   copy.Set(tempfile_msg::kFileOpen, std::string("コピー元：") + file_error_msg::kFileNotFound.textJp);
   EXPECT_EQ(StatusText(copy, Language::English), "COPY SOURCE: File not Found.");
+
+  // A driver's text, as a failed transfer gives it.
+  StatusRecord gone;
+  gone.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(gone, MIDIERR_DISCONNECTED));
+  EXPECT_EQ(StatusText(gone, Language::Japanese), "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。");
+  EXPECT_EQ(StatusText(gone, Language::English),
+            "The connection to the MIDI device was lost. Check the cable and the power.");
 
   // A text nobody has a twin for stays as it is.
   StatusRecord odd;
