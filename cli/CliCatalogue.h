@@ -70,6 +70,9 @@ inline constexpr MessageRecord kSettingsUnreadable{
     70, 0x6000, "設定ファイルを読み込めません（{}: {}）。既定値を使い、ファイルはそのままにします",
     "The settings file cannot be read ({}: {}); the defaults are used and the file is left as it is."};
 inline constexpr MessageRecord kSettingsTooLarge{74, 0x6000, "1 MiB を超えています", "it is over 1 MiB"};
+inline constexpr MessageRecord kAmbiguousPort{
+    76, 0x6000, "{} ポート \"{}\" に当たるポートが複数あります。velmorax ports の番号か名前で指定してください",
+    "More than one {} port is called \"{}\"; give its number or name from velmorax ports."};
 inline constexpr MessageRecord kStoredPortOutOfRange{
     72, 0x6000, "設定ファイルの [{}] {}={} はポート番号ではありません（0～65535）。使いません",
     "The settings file's [{}] {}={} is not a port number (0 to 65535); it is not used."};

@@ -9,6 +9,7 @@
 #include "midi/PortSettings.h"
 #include "midi/StoredPort.h"
 #include "platform/Profile.h"
+#include "platform/midi/MmSystem.h"
 
 namespace vmx::cli {
 
@@ -71,7 +72,25 @@ bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& mi
       return true;
     }
   }
-  io.Error(cli_msg::kUnknownPort, {RowText(output ? cli_msg::kOutWord : cli_msg::kInWord, io.language), *given});
+  // The system's full name or address, as the user's other tools show it.
+  const auto aliases = vmx::midi::PortAliases(output);
+  std::vector<WORD> named;
+  for (std::size_t i = 0; i < aliases.size() && i < count; ++i)
+    for (const std::string& alias : aliases[i])
+      if (alias == *given) {
+        named.push_back(static_cast<WORD>(i));
+        break;
+      }
+  const char* word = RowText(output ? cli_msg::kOutWord : cli_msg::kInWord, io.language);
+  if (named.size() == 1) {
+    device = named[0];
+    return true;
+  }
+  if (named.size() > 1) {
+    io.Error(cli_msg::kAmbiguousPort, {word, *given});
+    return false;
+  }
+  io.Error(cli_msg::kUnknownPort, {word, *given});
   return false;
 }
 

@@ -11,6 +11,17 @@ std::atomic<std::uint32_t> g_completions{0};
 std::atomic<void (*)()> g_doneNotify{nullptr};
 }  // namespace
 
+namespace {
+std::vector<std::vector<std::string>> Alone(const std::vector<std::string>& names) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& n : names) out.push_back({n});
+  return out;
+}
+}  // namespace
+
+std::vector<std::vector<std::string>> Driver::OutputAliases() { return Alone(OutputNames()); }
+std::vector<std::vector<std::string>> Driver::InputAliases() { return Alone(InputNames()); }
+
 MMRESULT Driver::OutputCaps(std::size_t index, std::string& name) {
   const auto names = OutputNames();
   if (index >= names.size()) return MMSYSERR_BADDEVICEID;

@@ -70,6 +70,10 @@ class Driver {
   // the list. A non-zero result makes midi*GetDevCaps fail with it.
   virtual MMRESULT OutputCaps(std::size_t index, std::string& name);
   virtual MMRESULT InputCaps(std::size_t index, std::string& name);
+  // Every name the system knows each port by (its full name, an address),
+  // in the order of the lists above; the default is the listed name alone.
+  virtual std::vector<std::vector<std::string>> OutputAliases();
+  virtual std::vector<std::vector<std::string>> InputAliases();
   // A refusal because another program holds the port is MMSYSERR_ALLOCATED.
   virtual MMRESULT OpenOutput(std::size_t index, std::unique_ptr<OutputConnection>& out) = 0;
   virtual MMRESULT OpenInput(std::size_t index, std::unique_ptr<InputConnection>& out) = 0;

@@ -396,6 +396,19 @@ DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle), &O
 
 namespace vmx::midi {
 
+std::vector<std::vector<std::string>> PortAliases(bool output) {
+  auto& b = B();
+  std::lock_guard lock(b.mutex);
+  b.ChooseLocked();
+  std::vector<std::vector<std::string>> all;
+  for (Driver* d : {b.system.get(), b.builtin.get()}) {
+    if (!d) continue;
+    auto some = output ? d->OutputAliases() : d->InputAliases();
+    for (auto& a : some) all.push_back(std::move(a));
+  }
+  return all;
+}
+
 const char* EnglishErrorText(std::string_view japanese) {
   for (const ErrorWords& w : kErrorWords)
     if (japanese == w.ja) return w.en;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -101,6 +103,9 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message);
 MMRESULT midiOutGetErrorText(MMRESULT result, char* text, UINT size);
 
 namespace vmx::midi {
+// Every name each output (or input) is known by on the system, by device
+// number: the full names and addresses behind the listed, shortened ones.
+std::vector<std::vector<std::string>> PortAliases(bool output);
 // The English twin of a text midiOutGetErrorText gives; null for any other text.
 const char* EnglishErrorText(std::string_view japanese);
 }  // namespace vmx::midi

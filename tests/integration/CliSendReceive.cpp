@@ -153,6 +153,24 @@ TEST_F(CliJack, SendAndReceiveAMebibyteOfMixedMessages) {
   EXPECT_TRUE(back == dump) << "the recording differs from what the instrument sent: " << FirstDifference(back, dump);
 }
 
+// The full JACK name a user copies from a patchbay names the port even where
+// the list shows it shortened.
+TEST_F(CliJack, TheFullJackNameOfAPortNamesIt) {
+  JackInstrument synth("an-instrument-with-a-rather-long-client-name");
+  ASSERT_TRUE(synth.IsOpen()) << synth.Error();
+  const Bytes dump = MixedDump(1000);
+  box.Write("dump.syx", dump);
+  const std::string full = synth.InputPort();
+  ASSERT_GT(full.size(), 31u);
+  Outcome o = box.Run({"ports"});
+  EXPECT_EQ(o.out.find(full), std::string::npos) << "listed unshortened: " << o.out;
+
+  o = box.Run({"send", "-o", full, "dump.syx"}, 60s);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  ASSERT_TRUE(synth.WaitReceived(dump.size(), 30s));
+  EXPECT_TRUE(synth.Received() == dump) << FirstDifference(synth.Received(), dump);
+}
+
 // An instrument that sends its dump and closes at once, and one that goes in
 // the middle of a message: everything is kept either way, but only the whole
 // dump gets the user's name.

@@ -327,6 +327,8 @@ class AlsaDriver final : public Driver {
 
   std::vector<std::string> OutputNames() override { return AlsaDeviceNames(List(true)); }
   std::vector<std::string> InputNames() override { return AlsaDeviceNames(List(false)); }
+  std::vector<std::vector<std::string>> OutputAliases() override { return AlsaPortAliases(List(true)); }
+  std::vector<std::vector<std::string>> InputAliases() override { return AlsaPortAliases(List(false)); }
 
   MMRESULT OpenOutput(std::size_t index, std::unique_ptr<OutputConnection>& out) override {
     SeqAddress peer;

@@ -136,6 +136,18 @@ std::string AlsaPortName(const SeqPortInfo& port) {
   return port.clientName + ":" + port.portName;
 }
 
+std::vector<std::vector<std::string>> AlsaPortAliases(const std::vector<SeqPortInfo>& ports) {
+  std::vector<std::vector<std::string>> out;
+  out.reserve(ports.size());
+  for (const SeqPortInfo& p : ports) {
+    const std::string client = std::to_string(p.address.client);
+    // As aconnect and amidi write them: "24:0", "Client:Port", "Client:0".
+    out.push_back({client + ":" + std::to_string(p.address.port), p.clientName + ":" + p.portName,
+                   p.clientName + ":" + std::to_string(p.address.port), AlsaPortName(p)});
+  }
+  return out;
+}
+
 std::vector<std::string> AlsaDeviceNames(const std::vector<SeqPortInfo>& ports) {
   std::vector<PortLabel> labels;
   labels.reserve(ports.size());

@@ -49,5 +49,8 @@ std::string AlsaPortName(const SeqPortInfo& port);
 
 // The device names of SelectPorts' list (31 characters, never ambiguous).
 std::vector<std::string> AlsaDeviceNames(const std::vector<SeqPortInfo>& ports);
+// The names a user may copy from the system's tools for each port, in order:
+// its address ("24:0"), "client:port" by names and with the port's number.
+std::vector<std::vector<std::string>> AlsaPortAliases(const std::vector<SeqPortInfo>& ports);
 
 }  // namespace vmx::midi

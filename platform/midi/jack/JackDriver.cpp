@@ -583,6 +583,9 @@ class JackDriver final : public Driver {
 
   std::vector<std::string> OutputNames() override { return Names(JackPortIsInput, outputs_); }
   std::vector<std::string> InputNames() override { return Names(JackPortIsOutput, inputs_); }
+  // The full "client:port" name, as jack_lsp and the patchbays show it.
+  std::vector<std::vector<std::string>> OutputAliases() override { return Full(JackPortIsInput, outputs_); }
+  std::vector<std::vector<std::string>> InputAliases() override { return Full(JackPortIsOutput, inputs_); }
 
   MMRESULT OpenOutput(std::size_t index, std::unique_ptr<OutputConnection>& out) override {
     std::string peer;
@@ -610,6 +613,17 @@ class JackDriver final : public Driver {
   }
 
  private:
+  std::vector<std::vector<std::string>> Full(unsigned long flags, std::vector<std::string>& listed) {
+    std::vector<std::string> full = core_->List(flags);
+    {
+      std::lock_guard lock(mutex_);
+      listed = full;
+    }
+    std::vector<std::vector<std::string>> out;
+    for (std::string& n : full) out.push_back({std::move(n)});
+    return out;
+  }
+
   std::vector<std::string> Names(unsigned long flags, std::vector<std::string>& listed) {
     std::vector<std::string> full = core_->List(flags);
     std::vector<PortLabel> labels;
