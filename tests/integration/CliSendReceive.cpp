@@ -96,9 +96,29 @@ class Peer {
   bool ready_ = false;
 };
 
-// The synchronous test server waits out a client killed in the middle of a
-// cycle before it goes on; the next test needs it going.
-void LetTheServerRecover() { std::this_thread::sleep_for(6s); }
+// A JACK server of the test's own, for what would disturb the shared one (a
+// client killed mid-cycle stalls a synchronous server for a long while) or
+// needs other settings; stopped when the test leaves.
+class OwnServer {
+ public:
+  OwnServer(const std::string& suffix, const std::string& mode)
+      : name_(std::string(TestJackServerName()) + "-" + suffix),
+        state_(std::string(VMX_JACK_STATE_DIR) + "-" + suffix) {
+    const std::string start = std::string(VMX_JACK_SERVER_SCRIPT) + " start " + name_ + " " + state_ + " " + mode +
+                              " >/dev/null";
+    started_ = std::system(start.c_str()) == 0;
+  }
+  ~OwnServer() {
+    const std::string stop = std::string(VMX_JACK_SERVER_SCRIPT) + " stop " + name_ + " " + state_ + " >/dev/null";
+    (void)!std::system(stop.c_str());
+  }
+  bool Started() const { return started_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_, state_;
+  bool started_ = false;
+};
 
 // The temporary file a failed receive names, read and removed.
 Bytes TakeKeptRecording(const Sandbox& box, const std::string& err) {
@@ -219,9 +239,13 @@ TEST_F(CliJack, APeerThatClosesAfterItsDumpIsSavedAndOneGoneInsideAMessageIsNot)
 TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds) {
   const Bytes dump = MixedDump(400 << 10);
   box.Write("dump.syx", dump);
+  // Short client timeout: it waits out a killed client for ten times that.
+  OwnServer server("killed", "sync 500");
+  ASSERT_TRUE(server.Started());
+  box.SetEnv("JACK_DEFAULT_SERVER", server.Name());
   {
     SCOPED_TRACE("receive");
-    Peer peer(TestJackServerName(), {"killed-sender", "send", box.Path("dump.syx").string()});
+    Peer peer(server.Name(), {"killed-sender", "send", box.Path("dump.syx").string()});
     ASSERT_TRUE(peer.Ready());
     Running child = box.Start({"receive", "-i", "killed-sender:out", "--idle", "3", "got.syx"});
     ASSERT_TRUE(child.WaitForError("Start the bulk dump on the MIDI device.\n")) << child.Wait().err;
@@ -237,11 +261,10 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
     EXPECT_GT(kept.size(), 0u) << o.err;
     EXPECT_LT(kept.size(), dump.size());
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), dump.begin())) << "what came is kept as it came";
-    LetTheServerRecover();
   }
   {
     SCOPED_TRACE("send");
-    Peer peer(TestJackServerName(), {"killed-receiver", "sink"});
+    Peer peer(server.Name(), {"killed-receiver", "sink"});
     ASSERT_TRUE(peer.Ready());
     box.SetEnv("VELMORAX_MIDI_RATE", "100000");  // four seconds of sending
     Running child = box.Start({"send", "-o", "killed-receiver:in", "dump.syx"});
@@ -252,7 +275,6 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s);
     EXPECT_EQ(o.exitCode, 1) << o.err;
     EXPECT_EQ(o.err.find("Sent successfully"), std::string::npos) << o.err;
-    LetTheServerRecover();
   }
 }
 
@@ -260,14 +282,9 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
 // without a word; its xruns are the only sign, and a receive that saw them
 // keeps its recording from the user's name.
 TEST_F(CliJack, XrunsOnAnAsynchronousServerAreReportedAndTheRecordingIsKept) {
-  const std::string server = std::string(TestJackServerName()) + "-async";
-  const std::string script = VMX_JACK_SERVER_SCRIPT, state = std::string(VMX_JACK_STATE_DIR) + "-async";
-  const std::string start = script + " start " + server + " " + state + " async >/dev/null";
-  ASSERT_EQ(std::system(start.c_str()), 0);
-  struct StopServer {
-    std::string command;
-    ~StopServer() { (void)!std::system(command.c_str()); }
-  } stop{script + " stop " + server + " " + state + " >/dev/null"};
+  OwnServer own("async", "async");
+  ASSERT_TRUE(own.Started());
+  const std::string& server = own.Name();
   {
     JackInstrument synth("async-synth", server);
     ASSERT_TRUE(synth.IsOpen()) << synth.Error();
