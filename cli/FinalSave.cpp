@@ -87,6 +87,27 @@ bool CreateReceiveFile(const std::string& dir, CRecording& recording, const Io& 
   return false;
 }
 
+std::string KeepRecording(CRecording& recording, const std::string& dir, const Io& io) {
+  const CRecording::Name name = recording.CheckName();
+  if (name == CRecording::Name::Ours) return recording.Path();
+  io.Error(name == CRecording::Name::Vanished ? cli_msg::kRecordingVanished : cli_msg::kRecordingReplaced,
+           {recording.Path()});
+  CRecording copy;
+  if (!copy.Create(dir)) {
+    io.Error(copy.m_status);
+    return {};
+  }
+  CStatusFile copier;
+  try {
+    if (copier.CopyFile(copy.Path(), recording.File())) return copy.Path();
+    io.Error(copier.m_status);
+  } catch (const CFileException& e) {
+    io.Error(RowText(file_error_msg::ForCause(e.m_cause), io.language));
+  }
+  copy.Discard();
+  return {};
+}
+
 SaveOutcome SaveRecording(CRecording& recording, const std::string& target, bool force,
                           const std::function<bool()>& abandon, const Io& io) {
   std::string dir = std::filesystem::path(target).parent_path().string();

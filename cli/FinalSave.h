@@ -36,6 +36,11 @@ enum class SaveOutcome {
 SaveOutcome SaveRecording(CRecording& recording, const std::string& target, bool force,
                           const std::function<bool()>& abandon, const Io& io);
 
+// Where the bytes of a recording that is not saved stay: under its own name,
+// or, when that was deleted or taken over, in a new receive file beside it
+// that they are copied to (told). Empty when they could not be kept.
+std::string KeepRecording(CRecording& recording, const std::string& dir, const Io& io);
+
 // Removes a temporary file we made; false (nothing printed) when it failed.
 bool RemoveQuietly(const std::string& path);
 

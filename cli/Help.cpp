@@ -11,8 +11,13 @@ struct Topic {
 };
 
 constexpr const char* kPortNote =
-    "  N is a device number as 'velmorax ports' shows it, or the device's name.\n";
-constexpr const char* kPortNoteJa = "  N は velmorax ports が表示するデバイス番号、またはデバイスの名前です。\n";
+    "  N is a device number as 'velmorax ports' shows it, or the device's name; the\n"
+    "  system's full name of a port (JACK client:port, an ALSA address such as 24:0\n"
+    "  or client:port) works too when it names one port only.\n";
+constexpr const char* kPortNoteJa =
+    "  N は velmorax ports が表示するデバイス番号、またはデバイスの名前です。ポートが一つに\n"
+    "  決まるならシステムでの完全な名前（JACK の client:port、ALSA の 24:0 のようなアドレスや\n"
+    "  client:port）も使えます。\n";
 
 const Topic kTopics[] = {
     {"",
@@ -73,15 +78,19 @@ const Topic kTopics[] = {
     {"send",
      "Usage: velmorax send [-o N] [--interval MS] FILE...\n"
      "Sends each dump file (System-Exclusive messages, the first byte F0) to the\n"
-     "MIDI output, in order, as the SEND button does. Every file is checked before\n"
-     "the first byte goes out.\n"
+     "MIDI output, in order, as the SEND button does. Every file is read whole and\n"
+     "checked before the first byte goes out; FILE may be - (standard input), a pipe\n"
+     "or a FIFO. Ctrl-C lets the message under way finish; a second Ctrl-C stops at\n"
+     "once and ends the message with F7.\n"
      "\n"
      "  -o, --out N        the output (default: \"Out\" of the settings file)\n"
      "      --interval MS  wait MS milliseconds after each message (each F7), for\n"
      "                     instruments that drop messages sent back to back\n",
      "使い方: velmorax send [-o N] [--interval MS] ファイル...\n"
      "ダンプファイル（システムエクスクルーシブメッセージ、先頭は F0）を順にMIDI出力へ\n"
-     "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを検査します。\n"
+     "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを読み込んで\n"
+     "検査します。ファイルには - （標準入力）、パイプ、FIFO も使えます。Ctrl-C で送信中の\n"
+     "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"
      "\n"
      "  -o, --out N        出力（既定: 設定ファイルの \"Out\"）\n"
      "      --interval MS  各メッセージ（各 F7）の後に MS ミリ秒待つ。続けて送ると\n"

@@ -175,8 +175,11 @@ int RunReceive(const Options& options, const Io& io) {
     if (report.lostBytes > 0) io.Error(cli_msg::kLostBytes, {std::to_string(report.lostBytes), target});
     else if (report.overruns > 0 || report.xruns > 0) io.Error(cli_msg::kNotSavedAs, {target});
     else io.Error(cli_msg::kReceptionBroke, {target});
-    if (size > 0) io.Error(cli_msg::kTempLeft, {recording.Path()});
-    else recording.Discard();
+    if (size == 0) {
+      recording.Discard();
+    } else if (const std::string kept = KeepRecording(recording, dir, io); !kept.empty()) {
+      io.Error(cli_msg::kTempLeft, {kept});
+    }
     return kExitFailure;
   }
   if (size == 0) {

@@ -116,6 +116,18 @@ TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
   EXPECT_EQ(Names(), std::vector<std::string>{"voices.syx"});
 }
 
+// A recording that is not saved (a reception that broke) keeps its bytes
+// somewhere the user is told of, even when its name was deleted.
+TEST_F(FinalSave, ARecordingKeptAfterItsNameWasDeletedIsCopiedToANewName) {
+  const auto rec = Recording("part of a dump");
+  EXPECT_EQ(KeepRecording(*rec, dir_.string(), io_), rec->Path());
+  ASSERT_EQ(::unlink(rec->Path().c_str()), 0);
+  const std::string kept = KeepRecording(*rec, dir_.string(), io_);
+  ASSERT_FALSE(kept.empty()) << Errors();
+  EXPECT_EQ(ReadAll(kept), "part of a dump");
+  EXPECT_NE(Errors().find("The temporary file was deleted"), std::string::npos) << Errors();
+}
+
 // The save renames the recording into place: a dump needs its size on the
 // disk once, not twice.
 TEST_F(FinalSave, AFileSystemWithRoomForOneCopyIsEnough) {
