@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -254,6 +255,13 @@ TEST_F(AlsaKernel, ListsTheKernelsPortsByClientAndPortWithTheBuiltInDevicesAfter
     const std::vector<std::string> listed = outputs ? OutNames() : InNames();
     EXPECT_EQ(listed, names);
     EXPECT_EQ(outputs ? OutNames() : InNames(), listed) << "the list changed between two calls";
+    // The names a user copies from aconnect -l or amidi -l name the port too.
+    const auto aliases = midi::PortAliases(outputs);
+    ASSERT_EQ(aliases.size(), listed.size());
+    const std::string address =
+        std::to_string(expected[0].address.client) + ":" + std::to_string(expected[0].address.port);
+    for (const std::string& alias : {address, std::string("Midi Through:") + kThrough})
+      EXPECT_NE(std::find(aliases[0].begin(), aliases[0].end(), alias), aliases[0].end()) << alias;
     for (const std::string& n : listed) std::cout << (outputs ? "  out: " : "  in:  ") << n << "\n";
   }
 }
