@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/status/StatusRecord.h"
 #include "framework/core/Arrays.h"
@@ -141,6 +142,18 @@ class CMidi {
   StatusRecord m_writeFailure;     // the first record 20 of this reception
   bool m_failureReported = false;  // the poll has told of m_receiveReport.failure
   DWORD m_openMessageBytes = 0;    // written since the last F0 not yet ended by F7
+  // The blocks one poll finds completed: taken from the driver together,
+  // written in one go, then handed to the polls one by one.
+  struct ReceiveBatch {
+    std::vector<BYTE> bytes;
+    std::vector<DWORD> sizes;   // of its blocks, in order
+    std::size_t next = 0;       // the next block for a poll
+    std::size_t handed = 0;     // bytes of the blocks before it
+    std::size_t written = 0;    // bytes that reached the file
+    StatusRecord failure;       // record 20 when not all did
+    bool reportWaits = false;   // the port's failure, told after the blocks
+    StatusRecord report;
+  } m_recvBatch;
 
   // Sending hooks of ours: what a front end does while a dump goes out. wait
   // stands in for the sleep on the driver's completion of each block (it

@@ -13,6 +13,9 @@ namespace {
 constexpr UINT kHeaderSize = sizeof(MIDIHDR);
 constexpr DWORD kFileBlockSize = 1024;
 constexpr short kFileBlockCount = 40;
+// What one batch of blocks holds at most: a few hundred 6-byte messages a
+// poll would otherwise cost a system call each.
+constexpr std::size_t kBatchBytes = 64 << 10;
 // A probe done at once is repeated; a port that never stops delivering must
 // not hang the program, so after this many the reception starts anyway.
 constexpr int kMaxProbes = 64;
@@ -48,24 +51,62 @@ void SetMidiFailure(CMidi& m, MMRESULT r) {
   m.m_status.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(m.m_status, static_cast<WORD>(r)));
 }
 
-// Bytes of one block to the receive file; a failure is recorded (record 20)
-// and the next block is still tried, as a poll would.
-bool WriteBlock(CMidi& m, const void* data, DWORD n) {
-  if (n == 0 || !m.m_recvFile.IsOpen()) return true;
-  for (const BYTE b : std::span(static_cast<const BYTE*>(data), n)) {
+void ClearBatch(CMidi::ReceiveBatch& b) {
+  b.bytes.clear();
+  b.sizes.clear();
+  b.next = b.handed = b.written = 0;
+}
+
+// One block's bytes into the batch.
+void AddBlock(CMidi& m, const void* data, DWORD n) {
+  if (n == 0) return;
+  const std::span bytes(static_cast<const BYTE*>(data), n);
+  for (const BYTE b : bytes) {
     if (b == 0xF0) m.m_openMessageBytes = 1;
     else if (b == 0xF7) m.m_openMessageBytes = 0;
     else if (m.m_openMessageBytes > 0) ++m.m_openMessageBytes;
   }
+  m.m_recvBatch.bytes.insert(m.m_recvBatch.bytes.end(), bytes.begin(), bytes.end());
+  m.m_recvBatch.sizes.push_back(n);
+}
+
+// The batch to the receive file in one write. On a failure (record 20) the
+// file's position says how much of it got there: the blocks wholly inside
+// that are written, the others are not.
+bool WriteBatch(CMidi& m) {
+  CMidi::ReceiveBatch& b = m.m_recvBatch;
+  b.written = b.bytes.size();
+  if (b.bytes.empty() || !m.m_recvFile.IsOpen()) return true;
+  b.written = 0;
+  std::int64_t start = -1;
   try {
-    m.m_recvFile.Write(data, n);
+    start = m.m_recvFile.GetPosition();
+    m.m_recvFile.Write(b.bytes.data(), static_cast<UINT>(b.bytes.size()));
+    b.written = b.bytes.size();
+    return true;
   } catch (const CFileException& e) {
     m.m_status.Set(midi_msg::kFileAccessError, m.m_status.SetFileErrorText(e, false));
     if (!m.m_receiveReport.writeFailed) m.m_writeFailure = m.m_status;
     m.m_receiveReport.writeFailed = true;
-    return false;
+    b.failure = m.m_status;
   }
-  return true;
+  try {
+    if (start >= 0) b.written = static_cast<std::size_t>(std::clamp<std::int64_t>(m.m_recvFile.GetPosition() - start, 0, static_cast<std::int64_t>(b.bytes.size())));
+  } catch (const CFileException&) {
+  }
+  return false;
+}
+
+// The batch's next block for a poll: FALSE with record 20 when it did not
+// reach the file.
+BOOL HandNextBlock(CMidi& m, DWORD* byteCount) {
+  CMidi::ReceiveBatch& b = m.m_recvBatch;
+  const DWORD n = b.sizes[b.next++];
+  b.handed += n;
+  *byteCount = n;
+  if (b.handed <= b.written) return TRUE;
+  m.m_status = b.failure;
+  return FALSE;
 }
 
 // Counts of the open input since the reception started.
@@ -241,6 +282,8 @@ BOOL CMidi::StartReceiveToFile(const std::string& path) {
   m_status.Reset();
   if (m_recvFile.IsOpen() || !m_inQueue.IsEmpty()) StopReceiveToFile();
   m_status.Reset();
+  ClearBatch(m_recvBatch);
+  m_recvBatch.reportWaits = false;
   // Never through a symbolic link planted under the temporary name.
   if (!m_recvFile.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::osNoFollow,
                        &m_recvFileError)) {
@@ -258,6 +301,8 @@ BOOL CMidi::StartReceiveToFile(const CFile& recording) {
   m_status.Reset();
   if (m_recvFile.IsOpen() || !m_inQueue.IsEmpty()) StopReceiveToFile();
   m_status.Reset();
+  ClearBatch(m_recvBatch);
+  m_recvBatch.reportWaits = false;
   const int fd = recording.IsOpen() ? ::fcntl(recording.Handle(), F_DUPFD_CLOEXEC, 0) : -1;
   if (fd < 0) {
     const CFileException e(CFileException::CauseFromErrno(recording.IsOpen() ? errno : EBADF), errno,
@@ -275,20 +320,48 @@ BOOL CMidi::StartReceiveToFile(const CFile& recording) {
 
 BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
   m_status.Reset();
-  if (!PollReceive(byteCount, m_transfer)) return TRUE;  // m_status: success, or the failure told once
-  return WriteBlock(*this, m_transfer, *byteCount) ? TRUE : FALSE;
+  ReceiveBatch& b = m_recvBatch;
+  if (b.next < b.sizes.size()) return HandNextBlock(*this, byteCount);
+  if (!b.reportWaits) {
+    // Every block completed by now, up to the batch's size.
+    ClearBatch(b);
+    while (b.bytes.size() < kBatchBytes) {
+      DWORD n = 0;
+      if (!PollReceive(&n, m_transfer)) {
+        // Nothing more, or the port's failure told once: that comes after the blocks.
+        b.reportWaits = !m_status.IsSuccess();
+        b.report = m_status;
+        break;
+      }
+      AddBlock(*this, m_transfer, n);
+    }
+    WriteBatch(*this);
+    m_status.Reset();  // each block the write missed says so
+    if (!b.sizes.empty()) return HandNextBlock(*this, byteCount);
+  }
+  if (b.reportWaits) {
+    b.reportWaits = false;
+    m_status = b.report;
+  }
+  return TRUE;
 }
 
 BOOL CMidi::StopReceiveToFile() {
   m_status.Reset();
   bool written = true;
-  // Blocks completed and not yet polled go to the file in queue order. Each
+  // A batch's blocks not yet polled are in the file already; blocks
+  // completed and not yet polled go to the file in queue order. Each
   // is handed back so the driver can fill it from what it holds staged;
   // that ends when the oldest block is no longer done at once.
+  ClearBatch(m_recvBatch);
   while (!m_inQueue.IsEmpty() && IsDone(m_inHeaders[m_inQueue[0]])) {
     const WORD k = m_inQueue[0];
     MIDIHDR& h = m_inHeaders[k];
-    written = WriteBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength)) && written;
+    AddBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength));
+    if (m_recvBatch.bytes.size() >= kBatchBytes) {
+      written = WriteBatch(*this) && written;
+      ClearBatch(m_recvBatch);
+    }
     if (m_receiveReport.failure == MMSYSERR_NOERROR) {
       const MMRESULT r = midiInAddBuffer(m_hMidiIn, &h, kHeaderSize);
       if (r == MMSYSERR_NOERROR) {
@@ -306,8 +379,11 @@ BOOL CMidi::StopReceiveToFile() {
   midiInReset(m_hMidiIn);
   for (int i = 0; i < m_inQueue.GetSize(); ++i) {
     const MIDIHDR& h = m_inHeaders[m_inQueue[i]];
-    written = WriteBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength)) && written;
+    AddBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength));
   }
+  written = WriteBatch(*this) && written;
+  ClearBatch(m_recvBatch);
+  m_recvBatch.reportWaits = false;
   UpdateCounts(*this);
   ReleaseInput(*this);
   try {

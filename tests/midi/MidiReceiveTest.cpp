@@ -52,12 +52,14 @@ TEST_F(MidiReceive, PollWithNothingCompleteWritesNothing) {
   EXPECT_EQ(std::filesystem::file_size(Path("bk000001")), 0u);
 }
 
-TEST_F(MidiReceive, ShortMessagesAreWrittenOnePerPollInArrivalOrder) {
+// The blocks completed by a poll go to the file together, at its first
+// call; the calls still hand them over one by one.
+TEST_F(MidiReceive, ShortMessagesComeOnePerPollInArrivalOrderWrittenTogether) {
   StartOnRecorder();
   const Bytes a = SysEx(6, 1), b = SysEx(11, 2), c = SysEx(6, 3);
   Feed(Concat({a, b, c}));
   EXPECT_EQ(Poll(), 6u);
-  EXPECT_EQ(ReadFile(Path("bk000001")), a);
+  EXPECT_EQ(ReadFile(Path("bk000001")), Concat({a, b, c}));
   EXPECT_EQ(Poll(), 11u);
   EXPECT_EQ(Poll(), 6u);
   EXPECT_EQ(Poll(), 0u);
