@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,22 @@ long PeakRssKiB() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
+}
+
+double MemoryCopyRate(const Bytes& bytes, std::size_t piece) {
+  Bytes to(bytes.size());
+  double best = 0;
+  for (int run = 0; run < 5; ++run) {
+    const double t0 = WallSeconds();
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      std::memcpy(to.data() + at, bytes.data() + at, std::min(piece, bytes.size() - at));
+    const double t = WallSeconds() - t0;
+    // Read back, so the copy is not optimised away.
+    volatile BYTE sink = to[to.size() / 2];
+    (void)sink;
+    if (t > 0) best = std::max(best, static_cast<double>(bytes.size()) / t);
+  }
+  return best;
 }
 
 }  // namespace bench

@@ -21,6 +21,9 @@ Bytes Messages(std::size_t count, std::size_t size);
 std::string TempFile(const std::string& name, const Bytes& bytes);
 
 double WallSeconds();     // steady clock
+// The ceiling of the loopback's path: bytes a second of copying these bytes
+// through memory in pieces of `piece`, best of a few runs.
+double MemoryCopyRate(const Bytes& bytes, std::size_t piece);
 double ProcessCpuSeconds();  // all threads of the process
 long PeakRssKiB();
 long CurrentRssKiB();

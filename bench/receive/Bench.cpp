@@ -4,17 +4,19 @@
 // (as the panel's timer will). Reports bytes lost, bytes recorded a second
 // and the process's peak memory. Then 64 MiB of 6-byte messages arrive while
 // nothing polls, so the driver stages them: the memory that takes, against
-// the bytes staged (target: below twice as much).
+// the bytes staged (target: below twice as much). With the argument "fast",
+// only the first part runs.
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "bench/BenchSupport.h"
 
-int main() {
+int main(int argc, char** argv) {
   ::setenv("VELMORAX_MIDI_RATE", "0", 1);
   const std::size_t kPart = 4u << 20;
   bench::Bytes shortOnes = bench::Messages(kPart / 6, 6);
@@ -78,8 +80,18 @@ int main() {
               static_cast<long long>(total) - static_cast<long long>(st.st_size), lostByDriver);
   std::printf("  recorded %.2f MB/s (%.0f bytes/s)\n", static_cast<double>(st.st_size) / seconds / 1e6,
               static_cast<double>(st.st_size) / seconds);
+  {
+    // The ceiling: the same bytes through memory in the loopback's pieces.
+    bench::Bytes all = shortOnes;
+    all.insert(all.end(), longOne.begin(), longOne.end());
+    const double ceiling = bench::MemoryCopyRate(all, 32);
+    std::printf("  ceiling (memory copy) %.0f MB/s; ratio %.4f (the polls' 150 ms pace included)\n", ceiling / 1e6,
+                static_cast<double>(st.st_size) / seconds / ceiling);
+  }
   std::printf("  peak memory %ld KiB (%ld KiB before the transfer)\n", bench::PeakRssKiB(), rssBefore);
   const bool fastOk = sendOk && writeOk && static_cast<std::size_t>(st.st_size) == total;
+  // "fast": the first part only (for counting its system calls, say).
+  if (argc > 1 && std::string_view(argv[1]) == "fast") return fastOk ? 0 : 1;
 
   // Staging: nothing polls while the whole dump arrives.
   const std::size_t kStaged = 64u << 20;

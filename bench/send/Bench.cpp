@@ -1,6 +1,7 @@
 // Sending a dump through the built-in loopback: at the cable's rate the
 // sender must sleep, not spin (CPU / wall well under 0.02), and lose no time
-// between blocks (wall / ideal under 1.01); unpaced, how fast SendFile goes.
+// between blocks (wall / ideal under 1.01); unpaced, how fast SendFile goes,
+// against a memory copy of the same bytes (the path's ceiling) in the same run.
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,8 +56,11 @@ int main() {
   const std::string unpaced = bench::TempFile("unpaced.syx", big);
   ::setenv("VELMORAX_MIDI_RATE", "0", 1);
   const Run u = Send(unpaced);
+  const double rate = static_cast<double>(big.size()) / u.wall;
+  const double ceiling = bench::MemoryCopyRate(big, 32);  // the loopback's pieces
   std::printf("unpaced send of %zu bytes\n", big.size());
-  std::printf("  wall %.3f s, %.1f MB/s (%.0f bytes/s), process CPU %.3f s\n", u.wall,
-              static_cast<double>(big.size()) / u.wall / 1e6, static_cast<double>(big.size()) / u.wall, u.cpu);
+  std::printf("  wall %.3f s, %.1f MB/s (%.0f bytes/s), process CPU %.3f s\n", u.wall, rate / 1e6, rate, u.cpu);
+  std::printf("  ceiling (memory copy in the loopback's 32-byte pieces) %.0f MB/s, ratio %.4f\n", ceiling / 1e6,
+              rate / ceiling);
   return p.ok && u.ok ? 0 : 1;
 }
