@@ -5,7 +5,7 @@ vmx_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libasound2-dev libjack-jackd2-dev jackd2
   fonts-ipafont qt6-translations-l10n clang libclang-rt-14-dev
-  desktop-file-utils
+  desktop-file-utils procps
 )
 
 vmx_install_deps() {
