@@ -95,13 +95,15 @@ class CMidi {
     bool writeFailed = false;  // a block could not be written to the file (record 20)
     // The file ended inside a System-Exclusive message (the port went, STOP
     // or an interrupt came before its F7): its bytes since its F0, all
-    // written as they came. 0 when it ended between messages.
+    // written as they came. 0 when it ended between messages. Set by
+    // StopReceiveToFile.
     DWORD incompleteBytes = 0;
     DWORD lostBytes = 0;  // exactly known to be lost
     DWORD overruns = 0;   // the system overran: bytes lost, how many it does not say
     DWORD xruns = 0;      // the JACK server's xruns: bytes may have been dropped
     bool Whole() const {
-      return failure == MMSYSERR_NOERROR && !writeFailed && incompleteBytes == 0 && lostBytes == 0 && overruns == 0 && xruns == 0;
+      return failure == MMSYSERR_NOERROR && !writeFailed && incompleteBytes == 0 && lostBytes == 0 &&
+             overruns == 0 && xruns == 0;
     }
   };
   const ReceiveReport& GetReceiveReport() const { return m_receiveReport; }
