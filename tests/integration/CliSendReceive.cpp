@@ -101,14 +101,17 @@ class Peer {
 // needs other settings; stopped when the test leaves.
 class OwnServer {
  public:
-  OwnServer(const std::string& suffix, const std::string& mode)
-      : name_(std::string(TestJackServerName()) + "-" + suffix),
+  OwnServer(const std::string& suffix, const std::string& mode, std::chrono::seconds recover = 0s)
+      : recover_(recover),
+        name_(std::string(TestJackServerName()) + "-" + suffix),
         state_(std::string(VMX_JACK_STATE_DIR) + "-" + suffix) {
     const std::string start = std::string(VMX_JACK_SERVER_SCRIPT) + " start " + name_ + " " + state_ + " " + mode +
                               " >/dev/null";
-    started_ = std::system(start.c_str()) == 0;
+    started_ = std::system(start.c_str()) == 0;  // waits its turn when JACK has no server to spare
   }
   ~OwnServer() {
+    // A server still waiting out a killed client would not stop cleanly.
+    std::this_thread::sleep_for(recover_);
     const std::string stop = std::string(VMX_JACK_SERVER_SCRIPT) + " stop " + name_ + " " + state_ + " >/dev/null";
     (void)!std::system(stop.c_str());
   }
@@ -116,6 +119,7 @@ class OwnServer {
   const std::string& Name() const { return name_; }
 
  private:
+  std::chrono::seconds recover_;
   std::string name_, state_;
   bool started_ = false;
 };
@@ -240,7 +244,7 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
   const Bytes dump = MixedDump(400 << 10);
   box.Write("dump.syx", dump);
   // Short client timeout: it waits out a killed client for ten times that.
-  OwnServer server("killed", "sync 500");
+  OwnServer server("killed", "sync 500", 6s);
   ASSERT_TRUE(server.Started());
   box.SetEnv("JACK_DEFAULT_SERVER", server.Name());
   {

@@ -142,7 +142,8 @@ class JackMidi : public ::testing::Test {
   }
 
   // Takes completed blocks in queue order, handing each back, until `total`
-  // bytes came or the deadline passed. Returns the last hand-back's result.
+  // bytes came or the deadline passed. Returns the last hand-back's result;
+  // after a refusal the blocks already completed are taken too.
   MMRESULT Collect(std::size_t total, Bytes& got, std::vector<std::size_t>& blockSizes,
                    std::chrono::milliseconds limit = 20s) {
     const auto deadline = Steady::now() + limit;
@@ -156,7 +157,16 @@ class JackMidi : public ::testing::Test {
       blockSizes.push_back(h.dwBytesRecorded);
       const std::size_t k = queue_.front();
       queue_.pop_front();
-      if (const MMRESULT r = midiInAddBuffer(in_, &h, sizeof h)) return r;
+      if (const MMRESULT r = midiInAddBuffer(in_, &h, sizeof h)) {
+        // As the program does: the blocks completed before the port went are still taken.
+        while (!queue_.empty() && (headers_[queue_.front()].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
+          const MIDIHDR& next = headers_[queue_.front()];
+          got.insert(got.end(), next.lpData, next.lpData + next.dwBytesRecorded);
+          blockSizes.push_back(next.dwBytesRecorded);
+          queue_.pop_front();
+        }
+        return r;
+      }
       queue_.push_back(k);
     }
     return MMSYSERR_NOERROR;
