@@ -6,8 +6,10 @@
 // prints the medians and their ratio (target at least 0.95). The recorder
 // checks every byte against what was sent.
 //
-//   bench_send_jack [MiB]
+//   bench_send_jack [MiB [RATE]]
 //
+// With RATE (bytes a second) SendFile runs at that pace instead, and is
+// measured against the lower of the rate and the plain client's figure.
 // Runs on a private JACK server of its own (the dummy backend, as the tests'),
 // or on the one JACK_DEFAULT_SERVER names.
 #include <jack/jack.h>
@@ -159,6 +161,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
+  const std::string rate = argc > 2 ? argv[2] : "0";
   std::string server;
   bool own = false;
   if (const char* s = std::getenv("JACK_DEFAULT_SERVER")) {
@@ -176,7 +179,7 @@ int main(int argc, char** argv) {
   }
   ::setenv("JACK_NO_START_SERVER", "1", 1);
   ::setenv("VELMORAX_MIDI_API", "jack", 1);
-  ::setenv("VELMORAX_MIDI_RATE", "0", 1);
+  ::setenv("VELMORAX_MIDI_RATE", rate.c_str(), 1);
   int status = 1;
   {
     // Messages of mixed sizes: short ones, ones that go whole, ones cut in pieces.
@@ -246,12 +249,14 @@ int main(int argc, char** argv) {
     jack_client_close(client);
     if (ok) {
       const double a = Median(ours), b = Median(theirs);
-      std::printf("unpaced JACK send of %zu bytes (%zu events), medians of 5 on server %s\n", dump.size(), events.size(),
-                  server.c_str());
+      const double paced = std::strtod(rate.c_str(), nullptr);
+      const double ceiling = paced > 0 ? std::min(paced, b) : b;
+      std::printf("JACK send of %zu bytes (%zu events) at %s, medians of 5 on server %s\n", dump.size(), events.size(),
+                  paced > 0 ? (rate + " bytes/s").c_str() : "no pace", server.c_str());
       std::printf("  SendFile      %.2f MB/s (process CPU / wall %.2f)\n", a / 1e6, Median(oursCpu));
       std::printf("  plain client  %.2f MB/s (the port's ceiling)\n", b / 1e6);
-      std::printf("  ratio         %.3f  (target >= 0.95)\n", a / b);
-      status = a / b >= 0.95 ? 0 : 1;
+      std::printf("  ratio         %.3f to %s  (target >= 0.95)\n", a / ceiling, paced > 0 && paced < b ? "the rate" : "the port");
+      status = a / ceiling >= 0.95 ? 0 : 1;
     }
   }
   if (own) {

@@ -10,6 +10,10 @@ namespace {
 constexpr MMRESULT kStopped = 0xFFFF;
 // PumpNow() returns this when the rest of an item has to wait.
 constexpr MMRESULT kUnfinished = 0xFFFE;
+// The sender's thread waits out the pace itself for at most this long a piece:
+// a fast rate (a software instrument's) without a hand-over per block, while
+// at the cable's rate every piece (10 ms and more) goes to the pump's thread.
+constexpr auto kSenderWait = std::chrono::milliseconds(2);
 // How long closing waits for accepted channel messages to go out: they are a
 // few bytes each, so only a port that takes nothing at all makes it last.
 constexpr auto kChannelGrace = std::chrono::seconds(1);
@@ -199,7 +203,9 @@ MMRESULT OutputPump::PumpNow(Item& item) {
       item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, sink_->MaxPiece());
   while (item.handed < all.size()) {
     const std::size_t n = std::min(piece, all.size() - item.handed);
-    if (!pacer_.ReadyNow(n)) return kUnfinished;
+    const Clock::Duration wait = pacer_.TimeToSend(n);
+    if (wait > kSenderWait) return kUnfinished;
+    if (wait > Clock::Duration::zero() && !pacer_.WaitToSend(n, closing_.get_token())) return kUnfinished;
     std::size_t taken = 0;
     const MMRESULT r = sink_->WriteNow(all.subspan(item.handed, n), item.kind, taken);
     taken = std::min(taken, n);

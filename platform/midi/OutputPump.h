@@ -2,9 +2,10 @@
 // takes the queued messages in order, hands them to the backend's sink in
 // pieces at the cable's pace, and completes each long message's header when
 // its last byte has been handed on. A message sent while the output is idle
-// goes from the sender's own thread as far as the pace and the port allow
-// without waiting (a block the port takes at once costs no thread round
-// trip); the rest of it goes through the worker as before.
+// goes from the sender's own thread as far as the port takes it without
+// waiting and the pace allows (a short wait for the pace included), so a
+// block the port takes at once costs no thread round trip; the rest of it
+// goes through the worker.
 #pragma once
 
 #include <condition_variable>
@@ -92,8 +93,8 @@ class OutputPump final : public OutputConnection {
   void Run(std::stop_token stop);
   // Hands the rest of one item on; returns the sink's error, or NOERROR.
   MMRESULT Pump(Item& item, std::stop_token stop);
-  // Hands on what may go at once, in the calling thread: NOERROR when the
-  // item is done, kUnfinished when the rest must wait, or the sink's error.
+  // Hands on what may go soon, in the calling thread: NOERROR when the item
+  // is done, kUnfinished when the rest must wait, or the sink's error.
   MMRESULT PumpNow(Item& item);
   // The item is over (r as Pump's): completes it, takes a failure; lock held.
   void Finish(Item& item, MMRESULT r, std::unique_lock<std::mutex>& lock);

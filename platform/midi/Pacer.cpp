@@ -1,5 +1,6 @@
 #include "platform/midi/Pacer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,10 +38,10 @@ bool Pacer::WaitToSend(std::size_t n, std::stop_token stop) {
   return clock_.SleepUntil(due, stop);
 }
 
-bool Pacer::ReadyNow(std::size_t n) {
-  if (rate_ == 0) return true;
+Clock::Duration Pacer::TimeToSend(std::size_t n) {
+  if (rate_ == 0) return {};
   const Clock::Duration now = clock_.Now();
-  return Release(n, now) <= now;
+  return std::max(Release(n, now) - now, Clock::Duration::zero());
 }
 
 }  // namespace vmx::midi

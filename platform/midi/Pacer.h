@@ -31,8 +31,8 @@ class Pacer {
 
   // Waits until n more bytes may be handed on; false when stopped first.
   bool WaitToSend(std::size_t n, std::stop_token stop);
-  // Whether n more bytes may be handed on now, without waiting.
-  bool ReadyNow(std::size_t n);
+  // How long until n more bytes may be handed on (zero: now).
+  Clock::Duration TimeToSend(std::size_t n);
   // Records that the n bytes were handed on.
   void Sent(std::size_t n) { bytes_ += n; }
 

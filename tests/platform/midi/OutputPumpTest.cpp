@@ -235,6 +235,26 @@ TEST(OutputPump, PacedASenderThatComesLateCatchesUpAtOnceButNeverAheadOfThePace)
   EXPECT_NE(sink.writes[2].thread, me);
 }
 
+// A software instrument's rate: pieces of 64 µs are waited for in the
+// sender's own thread, with the pace holding exactly.
+TEST(OutputPump, AFastRateIsHeldInTheSendersThreadWithoutAHandOver) {
+  FakeClock clock;
+  auto owned = std::make_unique<RecordingSink>(clock, 64);
+  RecordingSink& sink = *owned;
+  sink.room = SIZE_MAX;
+  Block block(Dump(1000));
+  OutputPump pump(std::move(owned), {.bytesPerSecond = 1'000'000, .clock = &clock});
+  pump.SendLong(&block.header);
+  EXPECT_EQ(block.header.dwFlags.load(), MHDR_PREPARED | MHDR_DONE);
+  std::size_t joined = 0;
+  for (const Handed& w : sink.writes) {
+    joined += w.bytes.size();
+    EXPECT_EQ(w.at, std::chrono::microseconds(joined));
+    EXPECT_EQ(w.thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(joined, 1000u);
+}
+
 TEST(OutputPump, APortGoneWhileTheSenderWritesFailsTheBlockAtOnce) {
   FakeClock clock;
   auto owned = std::make_unique<RecordingSink>(clock, 64, 100);
