@@ -164,7 +164,9 @@ TEST_F(DumpFile, AFileTruncatedDuringTheSendIsReported) {
   const std::string path = WriteFile("dump.syx", dump);
   dump::Hooks hooks;
   hooks.progress = [&](std::uint64_t done) {
-    if (done == 256) ASSERT_EQ(::truncate(path.c_str(), 6656), 0);
+    if (done == 256) {
+      ASSERT_EQ(::truncate(path.c_str(), 6656), 0);
+    }
   };
   EXPECT_EQ(dump::Send(midi, path, hooks), dump::Result::Failed);
   EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kFileChangedDuringSend));

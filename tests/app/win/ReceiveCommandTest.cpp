@@ -205,7 +205,9 @@ TEST_F(Receive, AReceiveFileDeletedOrSwappedForALinkStillSavesWhatArrived) {
     TickUntil(8);
     const std::string temp = Panel()->m_szTempName;
     ASSERT_EQ(::unlink(temp.c_str()), 0);
-    if (link) ASSERT_EQ(::symlink(secret.c_str(), temp.c_str()), 0);
+    if (link) {
+      ASSERT_EQ(::symlink(secret.c_str(), temp.c_str()), 0);
+    }
     Loop(Message(6, 2));
     TickUntil(14);
     Stop(dir + "/saved.syx");
