@@ -72,6 +72,9 @@ class CMidi {
   // status then names the first of: a write failure (record 20), the port
   // gone (record 26), an incomplete last message (record 36), lost bytes
   // (38), overruns (40), xruns (42). GetReceiveReport tells all of them.
+  // PollReceiveToFile takes the blocks completed by then (up to 64 KiB)
+  // together and writes them in one go, then hands them over one per call;
+  // a block the write did not get wholly into the file comes with FALSE.
   BOOL StartReceive(DWORD blockSize, short count);
   BOOL PollReceive(DWORD* byteCount, BYTE* destination);
   BOOL StopReceive();
