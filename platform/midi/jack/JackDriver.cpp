@@ -206,6 +206,17 @@ class JackCore {
     return -1;
   }
 
+  // Returns once the server runs its cycles with ours connected to peer (or
+  // after kConnectGrace). A new connection takes effect only from a later
+  // cycle: events on it before then go nowhere, so a dump the peer starts, or
+  // we start, right after the open would lose its head.
+  void WaitConnected(jack_port_t* ours, const std::string& peer) {
+    const auto deadline = Steady::now() + kConnectGrace;
+    while (!Connected(ours, peer) && !ServerGone() && !Stalled() && Steady::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    WaitCycles(2);
+  }
+
   // Returns once n more process cycles have ended (or the server went away).
   void WaitCycles(std::uint64_t n) {
     const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
@@ -595,7 +606,7 @@ class JackDriver final : public Driver {
     const std::uint32_t rate = MidiRateFromEnvironment();
     auto sink = std::make_unique<JackOutput>(core_, port, peer, rate);
     if (!sink->Usable()) return MMSYSERR_NOMEM;
-    if (const MMRESULT r = Connect(jack_port_name(port), peer.c_str(), peer)) return r;
+    if (const MMRESULT r = Connect(jack_port_name(port), peer.c_str(), peer, port)) return r;
     out = std::make_unique<OutputPump>(std::move(sink), PumpConfig{.bytesPerSecond = rate, .clock = nullptr});
     return MMSYSERR_NOERROR;
   }
@@ -607,7 +618,7 @@ class JackDriver final : public Driver {
     if (!port) return MMSYSERR_NOMEM;
     auto input = std::make_unique<JackInput>(core_, port, peer);
     if (!input->Usable()) return MMSYSERR_NOMEM;
-    if (const MMRESULT r = Connect(peer.c_str(), jack_port_name(port), peer)) return r;
+    if (const MMRESULT r = Connect(peer.c_str(), jack_port_name(port), peer, port)) return r;
     out = std::move(input);
     return MMSYSERR_NOERROR;
   }
@@ -646,8 +657,11 @@ class JackDriver final : public Driver {
     return MMSYSERR_NOERROR;
   }
 
-  MMRESULT Connect(const char* source, const char* destination, const std::string& peer) {
-    if (core_->Connect(source, destination) == 0) return MMSYSERR_NOERROR;
+  MMRESULT Connect(const char* source, const char* destination, const std::string& peer, jack_port_t* ours) {
+    if (core_->Connect(source, destination) == 0) {
+      core_->WaitConnected(ours, peer);
+      return MMSYSERR_NOERROR;
+    }
     // The port went away since it was listed, or the server would not connect it.
     return jack_port_by_name(core_->Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_BADDEVICEID;
   }
