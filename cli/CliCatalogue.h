@@ -2,7 +2,7 @@
 // "{}" stands for a value filled in by Format, in order.
 #pragma once
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace cli_msg {
 // Usage errors (exit 2).

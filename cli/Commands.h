@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "cli/Args.h"
 #include "cli/Texts.h"
 

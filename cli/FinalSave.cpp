@@ -9,9 +9,9 @@
 #include <climits>
 #include <filesystem>
 
-#include "app/status/AppCatalogue.h"
-#include "app/status/StatusCatalogue.h"
-#include "app/status/StatusFile.h"
+#include "status/AppCatalogue.h"
+#include "status/StatusCatalogue.h"
+#include "status/StatusFile.h"
 #include "cli/CliCatalogue.h"
 #include "files/FilesCatalogue.h"
 

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <vector>
 
-#include "app/status/StatusCatalogue.h"
+#include "status/StatusCatalogue.h"
 #include "cli/Commands.h"
 #include "framework/core/File.h"
 #include "hexview/HexScreen.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
-#include "app/status/StatusCatalogue.h"
+#include "status/StatusCatalogue.h"
 #include "framework/core/File.h"
 
 namespace vmx::cli {

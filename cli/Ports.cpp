@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "app/status/StatusCatalogue.h"
+#include "status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "framework/core/File.h"
 #include "midi/Midi.h"

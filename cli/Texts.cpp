@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "app/status/AppCatalogue.h"
-#include "app/status/StatusCatalogue.h"
+#include "status/AppCatalogue.h"
+#include "status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "files/FilesCatalogue.h"
 #include "midi/MidiCatalogue.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace vmx::cli {
 

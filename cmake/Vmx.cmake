@@ -7,7 +7,7 @@ set(VMX_DATA_DIR ${PROJECT_BINARY_DIR}/${VMX_DATA_SUBDIR})  # in the build tree
 file(RELATIVE_PATH VMX_DATA_FROM_BINDIR /vmx/${VMX_BIN_SUBDIR} /vmx/${VMX_DATA_SUBDIR})
 
 # vmx_library(name SOURCES ... LIBS ...): a static library whose headers are
-# included from the repository root ("app/status/StatusRecord.h").
+# included from the repository root ("status/StatusRecord.h").
 function(vmx_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)

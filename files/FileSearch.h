@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/core/Arrays.h"
 #include "platform/FindFile.h"
 #include "platform/Types.h"

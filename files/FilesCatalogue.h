@@ -2,7 +2,7 @@
 // and the final save) and the file search's.
 #pragma once
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace tempfile_msg {
 inline constexpr MessageRecord kNoUniqueName{

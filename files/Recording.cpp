@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "app/status/StatusFile.h"
+#include "status/StatusFile.h"
 #include "files/FilesCatalogue.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/core/File.h"
 
 class CRecording {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "platform/Types.h"
 
 class CMidi;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/core/Arrays.h"
 #include "framework/core/File.h"
 #include "midi/GlobalBuffer.h"

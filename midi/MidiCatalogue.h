@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace midi_msg {
 inline constexpr MessageRecord kOutNoDevice{

@@ -1,7 +1,7 @@
 // The request-file table: rows of the bulkreq.ini reader and the request builder.
 #pragma once
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace request_msg {
 inline constexpr MessageRecord kOpenFailed{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};

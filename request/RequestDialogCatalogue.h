@@ -1,7 +1,7 @@
 // The dump request dialog's table.
 #pragma once
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace request_dialog_msg {
 inline constexpr MessageRecord kSelectKind{20, 0x2000, "ダンプの種類を選択してください", "Select request message."};

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/core/File.h"
 #include "platform/Types.h"
 #include "request/ParamPrompt.h"

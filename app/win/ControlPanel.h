@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "files/Recording.h"
 #include "framework/win/Controls.h"
 #include "framework/win/Dialog.h"

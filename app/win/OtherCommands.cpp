@@ -1,7 +1,7 @@
 // PORT, KEYBOARD and HEXDUMP.
 #include <new>
 
-#include "app/status/AppCatalogue.h"
+#include "status/AppCatalogue.h"
 #include "app/win/ControlPanel.h"
 #include "app/win/PanelTips.h"
 #include "app/win/SysExApp.h"

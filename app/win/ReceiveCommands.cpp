@@ -5,8 +5,8 @@
 #include <chrono>
 #include <limits>
 
-#include "app/status/AppCatalogue.h"
-#include "app/status/StatusFile.h"
+#include "status/AppCatalogue.h"
+#include "status/StatusFile.h"
 #include "app/win/ControlPanel.h"
 #include "app/win/SysExApp.h"
 #include "framework/win/FileDialog.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/win/ControlPanel.h"
-#include "app/status/AppCatalogue.h"
+#include "status/AppCatalogue.h"
 #include "framework/win/FileDialog.h"
 #include "framework/win/WinApp.h"
 #include "midi/DumpFileFilter.h"

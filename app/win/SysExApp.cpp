@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "app/win/ControlPanel.h"
-#include "app/status/AppCatalogue.h"
+#include "status/AppCatalogue.h"
 #include "midi/Midi.h"
 #include "midi/PortSettings.h"
 #include "platform/Profile.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/core/File.h"
 #include "framework/win/Controls.h"
 #include "framework/win/Dialog.h"

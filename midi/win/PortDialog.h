@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/win/Controls.h"
 #include "framework/win/Dialog.h"
 

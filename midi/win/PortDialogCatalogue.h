@@ -1,7 +1,7 @@
 // The port settings dialog's table.
 #pragma once
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace port_msg {
 inline constexpr MessageRecord kNoDevices{2, 0x3000, "このシステムには、WINDOWSが認識できるMIDIデバイスがありません",

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/win/Controls.h"
 #include "framework/win/Dialog.h"
 #include "request/RequestFile.h"

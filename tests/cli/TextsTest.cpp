@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/status/AppCatalogue.h"
-#include "app/status/StatusCatalogue.h"
+#include "status/AppCatalogue.h"
+#include "status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "cli/Progress.h"
 #include "files/FilesCatalogue.h"

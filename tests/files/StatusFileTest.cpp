@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/status/StatusFile.h"
+#include "status/StatusFile.h"
 #include "files/FilesCatalogue.h"
 #include "platform/Task.h"
 #include "tests/support/FileSizeLimit.h"

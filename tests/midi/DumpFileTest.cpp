@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/status/StatusCatalogue.h"
+#include "status/StatusCatalogue.h"
 #include "midi/MidiCatalogue.h"
 #include "tests/midi/SendReceiveFixture.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/status/AppCatalogue.h"
-#include "app/status/StatusCatalogue.h"
-#include "app/status/StatusRecord.h"
+#include "status/AppCatalogue.h"
+#include "status/StatusCatalogue.h"
+#include "status/StatusRecord.h"
 #include "framework/core/File.h"
 #include "platform/UserServices.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/status/AppCatalogue.h"
+#include "status/AppCatalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
 #include "midi/win/PortDialog.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/status/AppCatalogue.h"
+#include "status/AppCatalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
 #include "platform/midi/BuiltinFaults.h"

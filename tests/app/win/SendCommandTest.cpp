@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/status/AppCatalogue.h"
+#include "status/AppCatalogue.h"
 #include "framework/win/FileDialog.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/status/AppCatalogue.h"
+#include "status/AppCatalogue.h"
 #include "framework/win/TestSeams.h"
 #include "midi/Midi.h"
 #include "res/ResourceIds.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/win/TestSeams.h"
 #include "keyboard/win/KeyboardFrame.h"
 #include "midi/MidiCatalogue.h"

@@ -30,7 +30,7 @@ constexpr Row kTable[] = {
     {"framework/core/", {1, false, "framework"}},
     {"framework/win/", {1, true, "framework"}},
     {"res/", {1, true, "res"}},
-    {"app/status/", {2, false, "status"}},
+    {"status/", {2, false, "status"}},
     {"midi/win/", {3, true, "midi"}},
     {"midi/", {3, false, "midi"}},
     {"files/win/", {3, true, "files"}},

@@ -1,6 +1,6 @@
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
-#include "app/status/StatusCatalogue.h"
+#include "status/StatusCatalogue.h"
 #include "framework/core/File.h"
 #include "platform/Text.h"
 #include "platform/UserServices.h"

@@ -2,7 +2,7 @@
 // SetFileErrorText turns into the text shown.
 #pragma once
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace file_error_msg {
 inline constexpr MessageRecord kNone{1, 0x1000, "正常終了", "Success"};

@@ -2,7 +2,7 @@
 // terminal commands show too.
 #pragma once
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 
 namespace app_msg {
 inline constexpr MessageRecord kPortNotSet{2, 0x2000, "ポートの設定がされていません。設定ボタンを押して設定してください",

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/status/StatusRecord.h"
+#include "status/StatusRecord.h"
 #include "framework/core/File.h"
 
 class CStatusFile : public CFile {
