@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ int RunCommand(const Options& o, const Io& io) {
   return kExitFailure;
 }
 
+const char* CommandWord(Command c) {
+  switch (c) {
+    case Command::Help: return "--help";
+    case Command::Version: return "--version";
+    case Command::Ports: return "ports";
+    case Command::Send: return "send";
+    case Command::Receive: return "receive";
+    case Command::RequestList: return "request list";
+    case Command::RequestBuild: return "request build";
+    case Command::HexDump: return "hexdump";
+  }
+  return "";
+}
+
 }  // namespace
 
 bool WantsTerminal(int argc, char**) { return argc > 1; }
@@ -54,7 +69,14 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
-  const int code = RunCommand(parsed.options, io);
+  int code;
+  try {
+    code = RunCommand(parsed.options, io);
+  } catch (const std::bad_alloc&) {
+    // Where no step on the way names what could not be done, the command does.
+    io.Error(cli_msg::kOutOfMemory, {CommandWord(parsed.options.command)});
+    code = kExitFailure;
+  }
   // Closes what the MIDI system opened, a JACK client above all: one that a
   // process leaves behind at exit costs the server, and every other client
   // on it, late cycles until the server notices it gone.

@@ -106,4 +106,12 @@ inline constexpr MessageRecord kSavedLine{77, 0x6000, "{} バイト受信し、{
                                           "Received {} bytes, saved to {} ({}, {})"};
 inline constexpr MessageRecord kRate{79, 0x6000, "{} バイト/秒", "{} bytes/s"};
 inline constexpr MessageRecord kSeconds{81, 0x6000, "{} 秒", "{} s"};
+
+// Faults of the process's surroundings.
+inline constexpr MessageRecord kStdoutClosed{200, 0x6000, "標準出力が閉じられているため、出力できませんでした",
+                                             "standard output is closed; nothing could be printed"};
+inline constexpr MessageRecord kStdoutFailed{202, 0x6000, "標準出力に書き込めませんでした: {}",
+                                             "could not write to standard output: {}"};
+inline constexpr MessageRecord kOutOfMemory{204, 0x6000, "メモリーが足りないため velmorax {} を続けられません",
+                                            "not enough memory to go on with velmorax {}"};
 }  // namespace cli_msg

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "status/StatusCatalogue.h"
 #include "framework/core/File.h"
@@ -20,7 +21,9 @@ void Io::Error(const MessageRecord& row, std::initializer_list<std::string_view>
 
 int Io::FlushOut() const {
   if (std::fflush(out) == 0 && !std::ferror(out)) return kExitOk;
-  Error(RowText(file_error_msg::ForCause(CFileException::CauseFromErrno(errno)), language));
+  const int err = errno;
+  if (err == EBADF) Error(cli_msg::kStdoutClosed);
+  else Error(cli_msg::kStdoutFailed, {RowText(file_error_msg::ForCause(CFileException::CauseFromErrno(err)), language)});
   return kExitFailure;
 }
 

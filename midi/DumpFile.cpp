@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "framework/core/File.h"
@@ -217,16 +218,22 @@ LoadResult Load(const std::string& path, Loaded& out, StatusRecord& status, cons
   if (::fstat(fd, &st) != 0) return FileError(status, midi_msg::kFileOpenError, errno, path);
   if (S_ISDIR(st.st_mode)) return FileError(status, midi_msg::kFileOpenError, EISDIR, path);
   LoadResult r;
-  if (S_ISREG(st.st_mode)) {
-    out.regular = true;
-    out.size = st.st_size;
-    out.mtime = st.st_mtim;
-    r = ReadRegular(fd, path, out, status);
-  } else if (S_ISFIFO(st.st_mode) || (isStdin && S_ISCHR(st.st_mode))) {
-    r = ReadStream(fd, path, out.bytes, status, options);
-  } else {
-    // A device: reading one could take for ever or change its state.
-    return FileError(status, midi_msg::kFileOpenError, ENODEV, path, CFileException::badPath);
+  try {
+    if (S_ISREG(st.st_mode)) {
+      out.regular = true;
+      out.size = st.st_size;
+      out.mtime = st.st_mtim;
+      r = ReadRegular(fd, path, out, status);
+    } else if (S_ISFIFO(st.st_mode) || (isStdin && S_ISCHR(st.st_mode))) {
+      r = ReadStream(fd, path, out.bytes, status, options);
+    } else {
+      // A device: reading one could take for ever or change its state.
+      return FileError(status, midi_msg::kFileOpenError, ENODEV, path, CFileException::badPath);
+    }
+  } catch (const std::bad_alloc&) {
+    std::vector<BYTE>().swap(out.bytes);  // what was read goes back, so the message can be told
+    status.Set(midi_msg::kFileNoMemory);
+    return LoadResult::Failed;
   }
   if (r != LoadResult::Loaded) return r;
   if (out.bytes.empty()) {

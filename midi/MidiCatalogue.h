@@ -76,6 +76,8 @@ inline constexpr MessageRecord kFileChanged{
 inline constexpr MessageRecord kFileChangedDuringSend{
     48, 0x3000, "送信ファイルが送信中に変更されました。送信したのは送信開始時の内容です",
     "The dump file changed during the send; what was sent is the file as it was when the send began."};
+inline constexpr MessageRecord kFileNoMemory{50, 0x3000, "送信ファイルを読み込むためのメモリーが足りません。送信していません",
+                                             "Not enough memory to read the dump file; nothing was sent."};
 inline constexpr MessageRecord kFileOpenError{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
 inline constexpr MessageRecord kFileAccessError{20, 0x0000, "ファイルのアクセスに失敗しました", "File access failure."};
 // Set with the MIDI system's error text (midiErrorText) in place of its own.
