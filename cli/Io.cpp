@@ -5,11 +5,13 @@
 #include "cli/Commands.h"
 #include "status/StatusCatalogue.h"
 #include "framework/core/File.h"
+#include "platform/Text.h"
 
 namespace vmx::cli {
 
 void Io::Error(const std::string& text) const {
-  std::fprintf(err, "velmorax: %s\n", text.c_str());
+  // Names from outside (ports, files, request definitions) ride in most lines.
+  std::fprintf(err, "velmorax: %s\n", vmx::EscapeControls(text).c_str());
   std::fflush(err);
 }
 

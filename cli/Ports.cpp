@@ -9,6 +9,7 @@
 #include "midi/PortSettings.h"
 #include "midi/StoredPort.h"
 #include "platform/Profile.h"
+#include "platform/Text.h"
 #include "platform/midi/MmSystem.h"
 
 namespace vmx::cli {
@@ -67,7 +68,8 @@ bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& mi
   const UINT count = Count(midi, output);
   for (UINT i = 0; i < count; ++i) {
     const char* name = Name(midi, output, static_cast<WORD>(i));
-    if (name && *given == name) {
+    // The name as the system has it, or as velmorax ports shows it.
+    if (name && (*given == name || *given == vmx::EscapeControls(name))) {
       device = static_cast<WORD>(i);
       return true;
     }
@@ -101,7 +103,7 @@ int RunPorts(const Options&, const Io& io) {
     const UINT count = Count(midi, output);
     for (UINT i = 0; i < count; ++i) {
       if (const char* name = Name(midi, output, static_cast<WORD>(i))) {
-        std::fprintf(io.out, "%s %u %s\n", output ? "out" : "in", i, name);
+        std::fprintf(io.out, "%s %u %s\n", output ? "out" : "in", i, vmx::EscapeControls(name).c_str());
       } else {
         io.Error(midi.m_status);
         code = kExitFailure;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cli/CliCatalogue.h"
+#include "platform/Text.h"
 
 namespace vmx::cli {
 
@@ -70,7 +71,7 @@ void ProgressLine::Update(const std::function<std::string()>& make) {
   if (lastDraw_ && now - *lastDraw_ < 0.1) return;
   lastDraw_ = now;
   // Back to the start of the line, the text, then erase what an older, longer text left.
-  std::fprintf(stream_, "\r%s\x1b[K", make().c_str());
+  std::fprintf(stream_, "\r%s\x1b[K", vmx::EscapeControls(make()).c_str());
   std::fflush(stream_);
   shown_ = true;
 }
@@ -85,7 +86,7 @@ void ProgressLine::Clear() {
 
 void ProgressLine::Print(const std::string& text) {
   Clear();
-  std::fprintf(stream_, "%s\n", text.c_str());
+  std::fprintf(stream_, "%s\n", vmx::EscapeControls(text).c_str());
   std::fflush(stream_);
 }
 

@@ -6,6 +6,7 @@
 #include "cli/CliCatalogue.h"
 #include "framework/core/File.h"
 #include "platform/Task.h"
+#include "platform/Text.h"
 #include "request/RequestCatalogue.h"
 #include "request/RequestFile.h"
 #include "request/RequestFileLocation.h"
@@ -162,8 +163,9 @@ int RunRequestList(const Options& options, const Io& io) {
     CRequestFile reader;
     if (!OpenRequestFile(reader, options.iniFile, io)) return kExitFailure;
     for (const std::string& device : Devices(reader)) {
-      std::fprintf(io.out, "%s\n", device.c_str());
-      for (const std::string& kind : Kinds(reader, device)) std::fprintf(io.out, "  %s\n", kind.c_str());
+      std::fprintf(io.out, "%s\n", vmx::EscapeControls(device).c_str());
+      for (const std::string& kind : Kinds(reader, device))
+        std::fprintf(io.out, "  %s\n", vmx::EscapeControls(kind).c_str());
     }
     return io.FlushOut();
   } catch (const CFileException& e) {

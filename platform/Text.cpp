@@ -102,6 +102,34 @@ std::string ReplaceInvalidUtf8(std::string_view s) {
   return out;
 }
 
+std::string EscapeControls(std::string_view s) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  const auto hex = [&](const char* prefix, unsigned v, int digits) {
+    out += prefix;
+    for (int d = digits - 1; d >= 0; --d) out += kDigits[(v >> (4 * d)) & 0xF];
+  };
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = ValidSequenceAt(s, i);
+    if (n == 0) {
+      hex("\\x", b, 2);  // a stray byte: some terminals take 0x9B as the start of a command
+      ++i;
+      continue;
+    }
+    if (b == '\n') out += "\\n";
+    else if (b == '\r') out += "\\r";
+    else if (b == '\t') out += "\\t";
+    else if (b < 0x20 || b == 0x7F) hex("\\x", b, 2);
+    else if (b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0)
+      hex("\\u", static_cast<unsigned char>(s[i + 1]), 4);
+    else out.append(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 std::string Cp932ToUtf8(std::string_view s) {
   std::string out;
   iconv_t cd = iconv_open("UTF-8", "CP932");

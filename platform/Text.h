@@ -28,6 +28,13 @@ bool IsValidUtf8(std::string_view s);
 // s with every byte that starts no well-formed character replaced by U+FFFD.
 std::string ReplaceInvalidUtf8(std::string_view s);
 
+// s as it may be printed to a terminal: every control character (C0, DEL,
+// C1) and every byte that starts no well-formed character shown escaped
+// (\n, \r, \t, \x1b, \u009b), so a name from outside can neither move the
+// cursor, retitle or recolour the terminal, nor split a line. Everything
+// else, backslashes included, is left as it is.
+std::string EscapeControls(std::string_view s);
+
 // Code page 932 (Shift-JIS with its extensions) to UTF-8; bytes that do not
 // decode become U+FFFD so a bad file never makes a line disappear.
 std::string Cp932ToUtf8(std::string_view s);

@@ -12,6 +12,7 @@
 #include "midi/PortSettings.h"
 #include "platform/Profile.h"
 #include "platform/Task.h"
+#include "platform/Text.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -41,7 +42,7 @@ BOOL CSysExApp::InitInstance() {
   if (const int err = vmx::SettingsReadError(GetProfilePath())) {
     m_bSettingsUnreadable = true;
     std::fprintf(stderr, "velmorax: the settings file %s cannot be read (%s); the defaults are used and it is left as it is\n",
-                 GetProfilePath().c_str(), err == EFBIG ? "over 1 MiB" : std::strerror(err));
+                 vmx::EscapeControls(GetProfilePath()).c_str(), err == EFBIG ? "over 1 MiB" : std::strerror(err));
     StatusRecord::ShowRecord(app_msg::kSettingsUnreadable);
   }
   m_nPosX = ReadSetting(kWindow, "PosX", kDefaultPosX);
@@ -89,8 +90,8 @@ int CSysExApp::ExitInstance() {
   if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(WriteProfileString(kSection, kOutName, name(m_strOutName)));
   if (m_nInDeviceId != MIDI_DEVICE_NONE) check(WriteProfileString(kSection, kInName, name(m_strInName)));
   if (!ok) {
-    std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n", GetProfilePath().c_str(),
-                 std::strerror(cause));
+    std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n",
+                 vmx::EscapeControls(GetProfilePath()).c_str(), std::strerror(cause));
     return 1;
   }
   // A normal end is a success to the shell and to launchers (the old

@@ -12,6 +12,7 @@
 #include "midi/Midi.h"
 #include "midi/StoredPort.h"
 #include "platform/midi/MidiTesting.h"
+#include "tests/support/ListedMidi.h"
 
 namespace {
 
@@ -40,6 +41,27 @@ TEST(Ports, DefaultsComeFromTheSettingsAndFollowAStoredName) {
   }
   ::unsetenv("VELMORAX_INI");
   std::filesystem::remove(ini);
+}
+
+// A client may name itself with escape sequences and line breaks: listed,
+// they neither reach the terminal raw nor split a line, and the name as
+// listed chooses the port.
+TEST(Ports, NamesFromTheSystemAreListedEscapedAndTheListedFormChoosesThePort) {
+  vmx::test::ListedMidi system({{"evil\x1b]0;owned\x07\x1b[2J"}, {"two\nlines"}}, {}, false);
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  vmx::cli::Io io;
+  io.out = out;
+  EXPECT_EQ(vmx::cli::RunPorts({}, io), 0);
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, size), "out 0 evil\\x1b]0;owned\\x07\\x1b[2J\nout 1 two\\nlines\n");
+  std::free(text);
+
+  CMidi midi;
+  WORD device = 12345;
+  EXPECT_TRUE(vmx::cli::ResolvePort("two\\nlines", true, midi, io, device));
+  EXPECT_EQ(device, 1);
 }
 
 }  // namespace

@@ -36,6 +36,21 @@ TEST(Text, Utf8Validity) {
   EXPECT_FALSE(vmx::IsValidUtf8("\xE3\x81"));           // cut short
 }
 
+TEST(Text, ControlCharactersAreShownEscapedForATerminal) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"a title and colour change", "a\x1b]0;owned\x07\x1b[31mb", "a\\x1b]0;owned\\x07\\x1b[31mb"},
+      {"line breaks and tabs", "one\ntwo\r\tthree", "one\\ntwo\\r\\tthree"},
+      {"NUL and DEL", std::string("x\0y\x7Fz", 5), "x\\x00y\\x7fz"},
+      {"a C1 control as UTF-8", "a\xC2\x9B" "31m", "a\\u009b31m"},
+      {"a stray byte", "a\x9B" "31m\xFF", "a\\x9b31m\\xff"},
+      {"printable text is left as it is", "音色 \\x1b [SYNTH]", "音色 \\x1b [SYNTH]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vmx::EscapeControls(c.in), c.out) << c.name;
+}
+
 TEST(Text, Cp932Decoding) {
   EXPECT_EQ(vmx::Cp932ToUtf8("\x82\xA0\x83\x56\x83\x93\x83\x5A"), "あシンセ");
   EXPECT_EQ(vmx::Cp932ToUtf8("\xB6\xC5"), "ｶﾅ");  // half-width katakana are single bytes
