@@ -181,6 +181,7 @@ MMRESULT OutputPump::Pump(Item& item, std::stop_token stop) {
   // A channel message is never split.
   const std::size_t piece =
       item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, sink_->MaxPiece());
+  if (item.header) pacer_.StartBlock(all.size());
   MMRESULT r = MMSYSERR_NOERROR;
   while (item.handed < all.size()) {
     const std::size_t n = std::min(piece, all.size() - item.handed);
@@ -201,6 +202,7 @@ MMRESULT OutputPump::PumpNow(Item& item) {
   const std::span<const BYTE> all = ItemBytes(item.header, item.bytes);
   const std::size_t piece =
       item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, sink_->MaxPiece());
+  if (item.header) pacer_.StartBlock(all.size());
   while (item.handed < all.size()) {
     const std::size_t n = std::min(piece, all.size() - item.handed);
     const Clock::Duration wait = pacer_.TimeToSend(n);

@@ -21,8 +21,15 @@ Clock::Duration Pacer::DueTime(std::uint64_t bytes) const {
   return origin_ + Clock::Duration(static_cast<Clock::Duration::rep>(ns));
 }
 
+Clock::Duration Pacer::CarryLimit(std::uint32_t bytesPerSecond, std::size_t n) {
+  if (bytesPerSecond == 0) return kIdle;
+  const std::uint64_t bytes = std::min(n, kCarryBytes);
+  const auto block = Clock::Duration(static_cast<Clock::Duration::rep>(bytes * 1'000'000'000ull / bytesPerSecond));
+  return std::max(kIdle, block);
+}
+
 Clock::Duration Pacer::Release(std::size_t n, Clock::Duration now) {
-  if (now > DueTime(bytes_) + kIdle) {  // the cable has gone idle: a new transfer starts now
+  if (now > DueTime(bytes_) + CarryLimit(rate_, block_)) {  // the cable has gone idle: a new transfer starts now
     origin_ = now;
     bytes_ = 0;
   }

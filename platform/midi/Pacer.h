@@ -19,13 +19,19 @@ std::uint32_t MidiRateFromEnvironment();
 
 // Bytes handed on by time t never exceed rate × (t − start of the transfer):
 // a piece is released at the moment its last byte would have left the cable.
-// A sender that wakes a little late catches up, so the rate holds over a long
-// transfer; once the cable has been idle longer than kIdle, a transfer starts
-// afresh, so a pause never turns into a burst. Not thread safe: one pacer per
+// A sender that wakes late catches up, so the rate holds over a long transfer
+// of many blocks (a dump file goes as one block after the other, each awaited
+// by the program, whose wake-up a busy machine delays). What is made up is
+// bounded by one block: once the cable has been idle longer than the current
+// block would take (kIdle at least, kCarryBytes' time at most), a transfer
+// starts afresh, so a pause never turns into a burst of more than that. Not thread safe: one pacer per
 // sending thread.
 class Pacer {
  public:
   static constexpr Clock::Duration kIdle = std::chrono::milliseconds(10);
+  // The dump file's blocks as the window sends them: a longer block (a whole
+  // message from the terminal) carries over no more than this.
+  static constexpr std::size_t kCarryBytes = 256;
 
   Pacer(Clock& clock, std::uint32_t bytesPerSecond) : clock_(clock), rate_(bytesPerSecond) {}
 
@@ -35,6 +41,11 @@ class Pacer {
   Clock::Duration TimeToSend(std::size_t n);
   // Records that the n bytes were handed on.
   void Sent(std::size_t n) { bytes_ += n; }
+  // A long block of n bytes begins: an idle cable for up to its time is a
+  // late wake-up between the blocks of one transfer, made up.
+  void StartBlock(std::size_t n) { block_ = n; }
+  // The longest idle cable that is still made up, for a block of n bytes.
+  static Clock::Duration CarryLimit(std::uint32_t bytesPerSecond, std::size_t n);
 
   std::uint32_t Rate() const { return rate_; }
   Clock& GetClock() { return clock_; }
@@ -48,6 +59,7 @@ class Pacer {
   std::uint32_t rate_;
   Clock::Duration origin_{0};
   std::uint64_t bytes_ = 0;  // handed on since origin_
+  std::size_t block_ = 0;    // bytes of the current long block
 };
 
 }  // namespace vmx::midi

@@ -79,11 +79,13 @@ bool WaitDone(const MIDIHDR& h, std::chrono::milliseconds limit) {
 
 // The bound that protects a hardware port: by any moment t after the call,
 // no more than rate × (t − call) bytes have arrived, plus what the pacer lets
-// a transfer that follows within kIdle of the last one carry over (the cable
-// was busy until then, so the port's buffer holds no more than that).
+// a transfer that follows the last one closely carry over: at most one block
+// (the cable was busy until then, so the port's buffer holds no more than that).
 void ExpectNoFasterThan(const std::vector<JackInstrument::Event>& events, std::size_t skip, Steady::time_point call,
                         std::uint32_t rate) {
-  const double carried = rate * std::chrono::duration<double>(vmx::midi::Pacer::kIdle).count();
+  using vmx::midi::Pacer;
+  const double carried =
+      rate * std::chrono::duration<double>(Pacer::CarryLimit(rate, Pacer::kCarryBytes)).count();
   std::size_t arrived = 0, seen = 0;
   for (const auto& e : events) {
     if (seen < skip) {

@@ -35,6 +35,41 @@ TEST(Pacer, ReleasesEachPieceWhenItsLastByteWouldHaveLeftTheCable) {
   EXPECT_EQ(SendAfter(clock, pacer, 1s, 32), idleEnd + 10240us);
 }
 
+// A dump goes as 256-byte blocks, each awaited by the program before it hands
+// on the next; a busy machine wakes it late. Within one block's time (82 ms at
+// the cable's rate) the late start is made up, so the blocks keep the cable's
+// schedule; a longer idle cable starts a new transfer, and no more than one
+// block ever goes ahead of the pace.
+TEST(Pacer, ALateWakeUpBetweenBlocksIsMadeUpForAtMostOneBlock) {
+  struct Case {
+    const char* what;
+    Clock::Duration late;
+    Clock::Duration secondBlockDone;  // after the first block's end (81.92 ms)
+  } cases[] = {
+      {"on time", 0ms, 81920us},
+      {"2 ms late", 2ms, 81920us},
+      {"30 ms late: over the old 10 ms idle, still made up", 30ms, 81920us},
+      {"81 ms late: within the block's time", 81ms, 81920us},
+      {"a pause of 200 ms: a new transfer, no burst", 200ms, 200ms + 81920us},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock;
+    Pacer pacer(clock, 3125);
+    pacer.StartBlock(256);
+    const Clock::Duration first = SendAfter(clock, pacer, 0ms, 256);
+    EXPECT_EQ(first, 81920us);
+    pacer.StartBlock(256);
+    // In pieces, as the JACK output hands them on: the first pieces catch up at once.
+    Clock::Duration done = SendAfter(clock, pacer, c.late, 64);
+    for (int i = 0; i < 3; ++i) done = SendAfter(clock, pacer, 0ms, 64);
+    EXPECT_EQ(done - first, c.secondBlockDone);
+  }
+  EXPECT_EQ(Pacer::CarryLimit(3125, 8), Pacer::kIdle) << "short messages keep the idle bound";
+  EXPECT_EQ(Pacer::CarryLimit(0, 256), Pacer::kIdle);
+  EXPECT_EQ(Pacer::CarryLimit(3125, 100000), 81920us) << "a long block carries over no more than 256 bytes";
+}
+
 TEST(Pacer, RateZeroNeverWaitsAndAStopEndsAWait) {
   FakeClock clock;
   Pacer unpaced(clock, 0);
