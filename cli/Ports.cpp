@@ -55,7 +55,7 @@ bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& mi
       io.Error(cli_msg::kStoredPortOutOfRange, {ps::kSection, key, std::to_string(stored)});
       stored = MIDI_DEVICE_NONE;
     }
-    const std::string name = GetPrivateProfileString(ps::kSection, output ? ps::kOutName : ps::kInName, "", file.c_str());
+    const std::string name = vmx::midi::ReadStoredPortName(output, file);
     // A stored name no longer listed gives a number no device has: the open names the fault.
     device = vmx::midi::StoredPortDevice(static_cast<WORD>(stored), name, vmx::midi::ListedPortNames(midi, output));
     return true;

@@ -11,5 +11,9 @@ inline constexpr const char kOut[] = "Out";
 inline constexpr const char kIn[] = "In";
 inline constexpr const char kOutName[] = "OutName";
 inline constexpr const char kInName[] = "InName";
+// A name holding a line break, which no line of the file can carry as it is,
+// goes under these keys instead, escaped (midi/StoredPort.h).
+inline constexpr const char kOutNameEscaped[] = "OutNameEscaped";
+inline constexpr const char kInNameEscaped[] = "InNameEscaped";
 
 }  // namespace vmx::port_settings

@@ -10,6 +10,7 @@
 #include "status/AppCatalogue.h"
 #include "midi/Midi.h"
 #include "midi/PortSettings.h"
+#include "midi/StoredPort.h"
 #include "platform/Profile.h"
 #include "platform/Task.h"
 #include "platform/Text.h"
@@ -49,8 +50,8 @@ BOOL CSysExApp::InitInstance() {
   m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);
   m_nOutDeviceId = ReadSetting(port_settings::kSection, port_settings::kOut, MIDI_DEVICE_NONE);
   m_nInDeviceId = ReadSetting(port_settings::kSection, port_settings::kIn, MIDI_DEVICE_NONE);
-  m_strOutName = GetProfileString(port_settings::kSection, port_settings::kOutName);
-  m_strInName = GetProfileString(port_settings::kSection, port_settings::kInName);
+  m_strOutName = vmx::midi::ReadStoredPortName(true, GetProfilePath());
+  m_strInName = vmx::midi::ReadStoredPortName(false, GetProfilePath());
 
   if (m_nOutDeviceId == MIDI_DEVICE_NONE || m_nInDeviceId == MIDI_DEVICE_NONE)
     StatusRecord::ShowRecord(app_msg::kPortNotSet);
@@ -78,17 +79,14 @@ int CSysExApp::ExitInstance() {
     ok = false;
   };
   // A name goes with its number; without one (a port whose name could not be
-  // read, or one no line of the file can hold) the number alone counts.
-  const auto name = [](const std::string& n) {
-    return n.empty() || n.find_first_of("\r\n") != std::string::npos ? nullptr : n.c_str();
-  };
+  // read) the number alone counts.
   using namespace port_settings;
   check(WriteProfileInt(kWindow, "PosX", m_nPosX));
   check(WriteProfileInt(kWindow, "PosY", m_nPosY));
   if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(WriteProfileInt(kSection, kOut, m_nOutDeviceId));
   if (m_nInDeviceId != MIDI_DEVICE_NONE) check(WriteProfileInt(kSection, kIn, m_nInDeviceId));
-  if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(WriteProfileString(kSection, kOutName, name(m_strOutName)));
-  if (m_nInDeviceId != MIDI_DEVICE_NONE) check(WriteProfileString(kSection, kInName, name(m_strInName)));
+  if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(true, m_strOutName, GetProfilePath()));
+  if (m_nInDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(false, m_strInName, GetProfilePath()));
   if (!ok) {
     std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n",
                  vmx::EscapeControls(GetProfilePath()).c_str(), std::strerror(cause));

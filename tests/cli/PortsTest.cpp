@@ -31,6 +31,9 @@ TEST(Ports, DefaultsComeFromTheSettingsAndFollowAStoredName) {
       {"the name wins", "[MIDI device ID]\nOut=0\nOutName=Velmorax Virtual Synth\n", 1},
       {"a name no longer listed opens nothing", "[MIDI device ID]\nOut=0\nOutName=USB MIDI 1\n",
        vmx::midi::kUnlistedDevice},
+      {"an escaped name is followed", "[MIDI device ID]\nOut=0\nOutNameEscaped=Velmorax Virtual Synth\n", 1},
+      {"an escaped name no longer listed opens nothing", "[MIDI device ID]\nOut=0\nOutNameEscaped=USB\\nMIDI\n",
+       vmx::midi::kUnlistedDevice},
   };
   CMidi midi;
   for (const Case& c : cases) {

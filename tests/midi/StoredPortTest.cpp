@@ -29,4 +29,15 @@ TEST(StoredPort, TheNameWinsOverTheNumberAndAMissingNameOpensNothingElse) {
   for (const Case& c : cases) EXPECT_EQ(StoredPortDevice(c.number, c.stored, listed), c.expected) << c.name;
 }
 
+// The escaped form reads back to the name whatever it holds, and text that
+// never was escaped (a hand-edited value) reads as it stands.
+TEST(StoredPort, EscapedNamesReadBackAsTheyWere) {
+  for (const char* name : {"two\nlines", "cr\r\nlf", "back\\slash\\n", "\\", "\n", "plain"}) {
+    const std::string escaped = vmx::midi::EscapePortName(name);
+    EXPECT_EQ(escaped.find_first_of("\r\n"), std::string::npos) << escaped;
+    EXPECT_EQ(vmx::midi::UnescapePortName(escaped), name) << escaped;
+  }
+  EXPECT_EQ(vmx::midi::UnescapePortName("a\\x\\"), "a\\x\\");
+}
+
 }  // namespace

@@ -104,6 +104,30 @@ TEST_F(PortCommand, AStoredNameFollowsItsPortAndAPortThatWentIsReportedNotReplac
       << ReadSettings();
 }
 
+// A name no line of the file can hold is kept escaped, so it too follows its
+// port and, once the port is gone, its number opens nothing else.
+TEST_F(PortCommand, ANameWithALineBreakIsStoredEscapedAndFollowedLikeAnyOther) {
+  ports.emplace(ListedPorts{{"A"}, {"two\nlines\\"}}, ListedPorts{{"C"}}, false);
+  Start();
+  Port(1, 0);
+  Panel()->Shutdown();
+  Exit();
+  EXPECT_EQ(ReadSettings(),
+            "[Window]\nPosX=50\nPosY=100\n\n[MIDI device ID]\nOut=1\nIn=0\nOutNameEscaped=two\\nlines\\\\\nInName=C\n");
+
+  ports.reset();
+  ports.emplace(ListedPorts{{"New"}, {"A"}, {"two\nlines\\"}}, ListedPorts{{"C"}}, false);
+  app.reset();
+  Start();
+  EXPECT_EQ(Panel()->m_midi.GetOutDevice(), 2);
+
+  ports.reset();
+  ports.emplace(ListedPorts{{"A"}, {"B"}}, ListedPorts{{"C"}}, false);
+  Restart();
+  EXPECT_EQ(ui.BoxTexts(), (std::vector<std::string>{midi_msg::kOutBadDevice.textJp}));
+  EXPECT_EQ(Panel()->m_midi.GetOutHandle(), 0);
+}
+
 TEST_F(PortCommand, SettingsWithNumbersOnlyOpenByNumber) {
   ports.emplace(ListedPorts{{"USB MIDI 1"}}, ListedPorts{{"USB MIDI 1"}});
   WriteSettings("[MIDI device ID]\nOut=1\nIn=0\n");
