@@ -107,6 +107,9 @@ inline constexpr MessageRecord kSavedLine{77, 0x6000, "{} バイト受信し、{
 inline constexpr MessageRecord kRate{79, 0x6000, "{} バイト/秒", "{} bytes/s"};
 inline constexpr MessageRecord kSeconds{81, 0x6000, "{} 秒", "{} s"};
 
+inline constexpr MessageRecord kStdinTwice{206, 0x6000, "標準入力（-）が二度以上指定されています。一度しか読めません",
+                                           "standard input (-) is named more than once; it can be read only once"};
+
 // Faults of the process's surroundings.
 inline constexpr MessageRecord kStdoutClosed{200, 0x6000, "標準出力が閉じられているため、出力できませんでした",
                                              "standard output is closed; nothing could be printed"};

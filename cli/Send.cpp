@@ -1,6 +1,8 @@
 // velmorax send: dump files to an output, as the SEND button sends them.
 #include <time.h>
 
+#include <algorithm>
+
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "cli/Ports.h"
@@ -33,6 +35,12 @@ int RunSend(const Options& options, const Io& io) {
   InterruptCounter interrupts;
   SynthMemory synthMemory(io);  // outlives the ports
   CMidi midi;
+
+  // Read once, standard input has nothing to give a second time.
+  if (std::count(options.operands.begin(), options.operands.end(), dump::kStdin) > 1) {
+    io.Error(cli_msg::kStdinTwice);
+    return kExitUsage;
+  }
 
   // Every file is read whole and passes the dump checks before the first
   // byte goes out, so a mistyped name in a list never leaves an instrument
@@ -73,6 +81,7 @@ int RunSend(const Options& options, const Io& io) {
   std::uint64_t before = 0;  // bytes of the files already sent
   std::uint64_t left = 0;    // bytes that left, over all files
   int code = kExitOk;
+  DWORD xrunsBefore = 0;
   for (std::size_t i = 0; i < options.operands.size(); ++i) {
     const std::string& path = options.operands[i];
     const std::uint64_t size = files[i].bytes.size();
@@ -108,16 +117,27 @@ int RunSend(const Options& options, const Io& io) {
     }
     before += size;
     const double took = clock() - fileStarted;
-    line.Print(Format(cli_msg::kSentLine, io.language,
-                      {path, std::to_string(size), FormatDuration(took, io.language),
-                       FormatRate(size, took, io.language)}));
-  }
-  // The JACK server may have dropped events of a late client without a word:
-  // its xruns are the only sign, and the instrument may lack bytes.
-  if (const DWORD xruns = midi.GetOutXruns()) {
-    line.Clear();
-    io.Error(midi_msg::kXruns, {std::to_string(xruns)});
-    if (code == kExitOk) code = kExitFailure;
+    // The JACK server may have dropped events of a late client without a
+    // word: its xruns are the only sign, and then the file's one outcome line
+    // says that the instrument may lack bytes, not that all is well.
+    const DWORD xruns = midi.GetOutXruns();
+    if (xruns > xrunsBefore) {
+      line.Clear();
+      io.Error(path + ": " + Format(midi_msg::kXruns, io.language, {std::to_string(xruns - xrunsBefore)}));
+      xrunsBefore = xruns;
+      code = kExitFailure;
+    } else {
+      // The bytes that left: what lies outside the file's messages stays behind.
+      line.Print(Format(cli_msg::kSentLine, io.language,
+                        {path, std::to_string(sent), FormatDuration(took, io.language),
+                         FormatRate(sent, took, io.language)}));
+    }
+    // A stop asked for while the file's last message went out ends the list here.
+    if (interrupts.Count() > 0 && i + 1 < options.operands.size()) {
+      io.Error(cli_msg::kNotSentAll, {std::to_string(left), std::to_string(total)});
+      code = InterruptedExit(interrupts);
+      break;
+    }
   }
   midi.CloseOut();
   return code;

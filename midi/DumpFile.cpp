@@ -118,7 +118,11 @@ class Sender {
             if (stopping_) break;
           }
         }
-        if (!Piece(data + i, j - i)) return result_;
+        if (!Piece(data + i, j - i)) {
+          // A stop that came with the last message costs nothing: all went.
+          if (result_ == Result::Stopped && !cut_ && !std::memchr(data + j, kSox, n - j)) return Result::Sent;
+          return result_;
+        }
         i = j;
       }
       if (hooks_.progress) hooks_.progress(end);
@@ -161,6 +165,7 @@ class Sender {
       static const BYTE eox = kEox;
       if (midi_.SendExclusive(&eox, 1)) ++sent;
       inMessage_ = false;
+      cut_ = true;
     }
     if (stops >= 2 || (stops == 1 && !inMessage_)) {
       result_ = Result::Stopped;
@@ -174,6 +179,7 @@ class Sender {
   const Hooks& hooks_;
   bool inMessage_ = false;
   bool stopping_ = false;
+  bool cut_ = false;  // a message was ended early with an F7
   Result result_ = Result::Sent;
 };
 

@@ -62,8 +62,9 @@ LoadResult Load(const std::string& path, Loaded& out, StatusRecord& status, cons
 
 struct Hooks {
   // After each block: how many stops were asked for. One lets the message
-  // under way finish and then ends the send (Result::Stopped); two end it at
-  // once, with an F7 so the instrument is not left inside a message.
+  // under way finish and then ends the send (Result::Stopped; Result::Sent
+  // when that was the last message); two end it at once, with an F7 so the
+  // instrument is not left inside a message.
   std::function<int()> stops;
   // After each block: bytes of the file dealt with so far.
   std::function<void(std::uint64_t)> progress;

@@ -29,8 +29,9 @@ inline constexpr MessageRecord kTooLong{
     16, 0x2000, "BULKREQ.INI内のリクエスト定義が長すぎます。リクエストメッセージは40バイトまでです",
     "Request definition in BULKREQ.INI is too long. A request message holds at most 40 bytes."};
 // A range that a parameter value could never satisfy, or that would wrap.
+// The first '-' of a range is its separator, so no minimum is negative.
 inline constexpr MessageRecord kBadRange{
     6, 0x2000,
-    "BULKREQ.INI内のリクエスト定義のパラメータ部の値範囲が正しくありません。最小値と最大値は-32768から32767まで、最小値は最大値以下にしてください",
-    "Parameter range in BULKREQ.INI is illegal. Minimum and maximum lie from -32768 to 32767, the minimum not above the maximum."};
+    "BULKREQ.INI内のリクエスト定義のパラメータ部の値範囲が正しくありません。最小値は0から32767まで、最大値は最小値から32767までにしてください",
+    "Parameter range in BULKREQ.INI is illegal. The minimum lies from 0 to 32767, the maximum from the minimum to 32767."};
 }  // namespace request_msg

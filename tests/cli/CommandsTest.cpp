@@ -164,6 +164,19 @@ TEST_F(Commands, SendChecksEveryFileFirstWithSendsTexts) {
   EXPECT_EQ(j.err, "velmorax: missing.syx: ファイルが見つかりません\n");
 }
 
+// The count is of the bytes that left (what follows the last F7 stays
+// behind), and standard input, which can be read once, is named once.
+TEST_F(Commands, SendCountsTheBytesThatLeftAndTakesStandardInputOnce) {
+  box.Write("c1.syx", Bytes{0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7, 0x00, 0x00});
+  Outcome o = box.Run({"send", "-o", kLoopback, "c1.syx"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(o.err.starts_with("Sent successfully: c1.syx (6 bytes in ")) << o.err;
+
+  o = box.StartShell("\"$0\" send -o 0 - - < c1.syx").Wait();
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "velmorax: standard input (-) is named more than once; it can be read only once\n");
+}
+
 // A dump that is not a plain file arrives byte for byte: it is read whole
 // before the first byte goes out.
 TEST_F(Commands, SendReadsFifosPipesAndProcessSubstitutionWhole) {
