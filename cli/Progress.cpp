@@ -61,33 +61,33 @@ std::string ReceiveProgressLine(std::uint64_t done, double flowing, double elaps
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, bool live, Clock clock)
-    : stream_(stream), live_(live), clock_(std::move(clock)) {}
+    : m_stream(stream), m_live(live), m_clock(std::move(clock)) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Update(const std::function<std::string()>& make) {
-  if (!live_) return;
-  const double now = clock_();
-  if (lastDraw_ && now - *lastDraw_ < 0.1) return;
-  lastDraw_ = now;
+  if (!m_live) return;
+  const double now = m_clock();
+  if (m_lastDraw && now - *m_lastDraw < 0.1) return;
+  m_lastDraw = now;
   // Back to the start of the line, the text, then erase what an older, longer text left.
-  std::fprintf(stream_, "\r%s\x1b[K", vmx::EscapeControls(make()).c_str());
-  std::fflush(stream_);
-  shown_ = true;
+  std::fprintf(m_stream, "\r%s\x1b[K", vmx::EscapeControls(make()).c_str());
+  std::fflush(m_stream);
+  m_shown = true;
 }
 
 void ProgressLine::Clear() {
-  if (!shown_) return;
-  std::fputs("\r\x1b[K", stream_);
-  std::fflush(stream_);
-  shown_ = false;
-  lastDraw_.reset();
+  if (!m_shown) return;
+  std::fputs("\r\x1b[K", m_stream);
+  std::fflush(m_stream);
+  m_shown = false;
+  m_lastDraw.reset();
 }
 
 void ProgressLine::Print(const std::string& text) {
   Clear();
-  std::fprintf(stream_, "%s\n", vmx::EscapeControls(text).c_str());
-  std::fflush(stream_);
+  std::fprintf(m_stream, "%s\n", vmx::EscapeControls(text).c_str());
+  std::fflush(m_stream);
 }
 
 bool StderrIsTerminal() {

@@ -30,7 +30,7 @@ class ProgressLine {
   ProgressLine(std::FILE* stream, bool live, Clock clock);
   ~ProgressLine();
 
-  bool live() const { return live_; }
+  bool live() const { return m_live; }
   // Redraws with text from make(), at most ten times a second.
   void Update(const std::function<std::string()>& make);
   // Clears the live line so a message can be printed on a line of its own.
@@ -39,11 +39,11 @@ class ProgressLine {
   void Print(const std::string& text);
 
  private:
-  std::FILE* stream_;
-  bool live_;
-  Clock clock_;
-  std::optional<double> lastDraw_;
-  bool shown_ = false;
+  std::FILE* m_stream;
+  bool m_live;
+  Clock m_clock;
+  std::optional<double> m_lastDraw;
+  bool m_shown = false;
 };
 
 // Whether standard error is a terminal that takes a line redrawn in place.

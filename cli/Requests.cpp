@@ -14,29 +14,29 @@
 namespace vmx::cli {
 
 std::optional<std::int16_t> ValuesPrompt::Ask(const vmx::ParamQuestion& question) {
-  question_ = question;
-  if (next_ >= values_.size()) {
-    failed_ = true;
+  m_question = question;
+  if (m_next >= m_values.size()) {
+    m_failed = true;
     return std::nullopt;
   }
-  const std::optional<int> v = ParseParameterValue(values_[next_]);
+  const std::optional<int> v = ParseParameterValue(m_values[m_next]);
   if (!v || *v < question.min || *v > question.max) {
-    failed_ = true;
+    m_failed = true;
     return std::nullopt;
   }
-  ++next_;
+  ++m_next;
   return static_cast<std::int16_t>(*v);
 }
 
 void ValuesPrompt::PrintFailure(const Io& io) const {
-  const std::string min = std::to_string(question_.min), max = std::to_string(question_.max);
-  if (next_ >= values_.size()) io.Error(cli_msg::kParamMissing, {question_.label, min, max});
-  else io.Error(cli_msg::kParamRange, {question_.label, values_[next_], min, max});
+  const std::string min = std::to_string(m_question.min), max = std::to_string(m_question.max);
+  if (m_next >= m_values.size()) io.Error(cli_msg::kParamMissing, {m_question.label, min, max});
+  else io.Error(cli_msg::kParamRange, {m_question.label, m_values[m_next], min, max});
 }
 
 bool ValuesPrompt::PrintExtra(const Io& io) const {
-  if (next_ >= values_.size()) return false;
-  io.Error(cli_msg::kParamExtra, {std::to_string(next_), values_[next_]});
+  if (m_next >= m_values.size()) return false;
+  io.Error(cli_msg::kParamExtra, {std::to_string(m_next), m_values[m_next]});
   return true;
 }
 

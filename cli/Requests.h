@@ -17,21 +17,21 @@ namespace vmx::cli {
 // that is no whole number within the range cancels, remembering why.
 class ValuesPrompt : public vmx::ParamPrompt {
  public:
-  explicit ValuesPrompt(std::vector<std::string> values) : values_(std::move(values)) {}
+  explicit ValuesPrompt(std::vector<std::string> values) : m_values(std::move(values)) {}
   std::optional<std::int16_t> Ask(const vmx::ParamQuestion& question) override;
 
-  std::size_t used() const { return next_; }
+  std::size_t used() const { return m_next; }
   // The usage error of the cancel, if Ask cancelled.
-  bool failed() const { return failed_; }
+  bool failed() const { return m_failed; }
   void PrintFailure(const Io& io) const;
   // After a completed build: a value no parameter took is a usage error.
   bool PrintExtra(const Io& io) const;
 
  private:
-  std::vector<std::string> values_;
-  std::size_t next_ = 0;
-  bool failed_ = false;
-  vmx::ParamQuestion question_;
+  std::vector<std::string> m_values;
+  std::size_t m_next = 0;
+  bool m_failed = false;
+  vmx::ParamQuestion m_question;
 };
 
 struct BuildResult {

@@ -45,11 +45,11 @@ std::string SynthMemoryPath() {
   return base + "/velmorax/virtual-synth.syx";
 }
 
-SynthMemory::SynthMemory(const Io& io) : io_(io) {
+SynthMemory::SynthMemory(const Io& io) : m_io(io) {
   if (BuiltinDevicesOff()) return;
-  path_ = SynthMemoryPath();
-  if (path_.empty()) return;
-  std::ifstream f(path_, std::ios::binary);
+  m_path = SynthMemoryPath();
+  if (m_path.empty()) return;
+  std::ifstream f(m_path, std::ios::binary);
   std::vector<BYTE> bytes;
   if (f) {
     bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -57,29 +57,29 @@ SynthMemory::SynthMemory(const Io& io) : io_(io) {
     // a correct checksum; anything else in the file is ignored.
     if (bytes.size() <= kMaxFileBytes) midi::TheVirtualSynth().Receive(bytes);
   }
-  atStart_ = Bank();
+  m_atStart = Bank();
 }
 
 SynthMemory::~SynthMemory() {
-  if (path_.empty()) return;
+  if (m_path.empty()) return;
   const std::vector<BYTE> bank = Bank();
-  if (bank == atStart_) return;
+  if (bank == m_atStart) return;
   // Written beside it and renamed, so a crash leaves the old bank whole.
   std::error_code ec;
-  const std::filesystem::path target(path_);
+  const std::filesystem::path target(m_path);
   std::filesystem::create_directories(target.parent_path(), ec);
-  const std::string temp = path_ + ".new";
+  const std::string temp = m_path + ".new";
   const int fd = ::open(temp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool ok = fd >= 0;
   if (ok) {
     ok = ::write(fd, bank.data(), bank.size()) == static_cast<ssize_t>(bank.size());
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path_.c_str()) == 0;
+    ok = ok && ::rename(temp.c_str(), m_path.c_str()) == 0;
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    io_.Error(cli_msg::kSynthMemory, {path_});
+    m_io.Error(cli_msg::kSynthMemory, {m_path});
   }
 }
 

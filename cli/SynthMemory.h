@@ -26,9 +26,9 @@ class SynthMemory {
   SynthMemory& operator=(const SynthMemory&) = delete;
 
  private:
-  const Io& io_;
-  std::string path_;
-  std::vector<BYTE> atStart_;
+  const Io& m_io;
+  std::string m_path;
+  std::vector<BYTE> m_atStart;
 };
 
 }  // namespace vmx::cli

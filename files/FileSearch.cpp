@@ -43,25 +43,25 @@ CFileSearch::CFileSearch(const char* pattern, const char* dir, WORD attrib, BOOL
 std::string& CFileSearch::AppendPath(std::string& dir, const std::string& name) { return vmx::AppendPath(dir, name); }
 
 BOOL CFileSearch::Start(const char* pattern, const char* dir, WORD attrib, BOOL recurse) {
-  m_strPattern = pattern ? pattern : "";
-  m_pszPattern = pattern ? m_strPattern.c_str() : m_szDefaultPattern;
+  m_pattern = pattern ? pattern : "";
+  m_pszPattern = pattern ? m_pattern.c_str() : m_szDefaultPattern;
   vmx::FindClose(m_fileFind);
   vmx::FindClose(m_dirFind);
   if (dir && *dir) {
-    m_strDir = dir;
-    m_pszDir = m_strDir.c_str();
+    m_dir = dir;
+    m_pszDir = m_dir.c_str();
   } else {
     if (!vmx::CurrentDirectory(m_szCurDir)) {
       m_szCurDir.clear();
       m_pszDir = nullptr;
       m_pszFileDir = nullptr;
-      m_bStartFailed = TRUE;
+      m_startFailed = TRUE;
       m_status.Set(filesearch_msg::kNoCurrentDir);
       return FALSE;
     }
     m_pszDir = m_szCurDir.c_str();
   }
-  m_bStartFailed = FALSE;
+  m_startFailed = FALSE;
   m_nAttrib = attrib;
   m_bRecurse = recurse;
   m_foundDirs.RemoveAll();
@@ -76,7 +76,7 @@ BOOL CFileSearch::Start(const char* pattern, const char* dir, WORD attrib, BOOL 
 }
 
 const char* CFileSearch::FindNext() {
-  if (m_bStartFailed) {
+  if (m_startFailed) {
     m_status.Set(filesearch_msg::kNoCurrentDir);
     return nullptr;
   }
@@ -108,7 +108,7 @@ const char* CFileSearch::FindNext() {
 }
 
 const char* CFileSearch::NextSubDirectory() {
-  if (m_bStartFailed) {
+  if (m_startFailed) {
     m_status.Set(filesearch_msg::kNoCurrentDir);
     return nullptr;
   }
@@ -161,7 +161,7 @@ CStringArray* CFileSearch::FindAll() {
       return nullptr;
     }
   }
-  return m_bStartFailed ? nullptr : &m_foundFiles;
+  return m_startFailed ? nullptr : &m_foundFiles;
 }
 
 CStringArray* CFileSearch::FindAllSubDirectories() {
@@ -176,7 +176,7 @@ CStringArray* CFileSearch::FindAllSubDirectories() {
       return nullptr;
     }
   }
-  return m_bStartFailed ? nullptr : &m_foundDirs;
+  return m_startFailed ? nullptr : &m_foundDirs;
 }
 
 const char* CFileSearch::SearchPath() {

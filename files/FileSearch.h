@@ -53,13 +53,13 @@ class CFileSearch {
   StatusRecord m_status;
 
  private:
-  const char* m_pszPattern = nullptr;  // m_strPattern or m_szDefaultPattern
-  const char* m_pszDir = nullptr;      // m_strDir or m_szCurDir
-  std::string m_strPattern;
-  std::string m_strDir;
+  const char* m_pszPattern = nullptr;  // m_pattern or m_szDefaultPattern
+  const char* m_pszDir = nullptr;      // m_dir or m_szCurDir
+  std::string m_pattern;
+  std::string m_dir;
   WORD m_nAttrib = 0;
   BOOL m_bRecurse = FALSE;
-  BOOL m_bStartFailed = FALSE;
+  BOOL m_startFailed = FALSE;
   CStringArray m_foundFiles;
   CStringArray m_foundDirs;
   CStringQueue m_pendingDirs;  // first in, first out

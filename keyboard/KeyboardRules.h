@@ -99,7 +99,7 @@ class KeyboardState {
   bool ToggleProgram();
 
   KeyHit m_hit;  // of the last left press; kept after the release
-  bool m_bSounding = false;  // the last hit's note-on went out and no release followed yet
+  bool m_sounding = false;  // the last hit's note-on went out and no release followed yet
   bool m_bAftertouch = false;
 
  private:

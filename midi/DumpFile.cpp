@@ -91,14 +91,14 @@ LoadResult ReadRegular(int fd, const std::string& path, Loaded& out, StatusRecor
 
 class Sender {
  public:
-  Sender(CMidi& midi, const Hooks& hooks) : midi_(midi), hooks_(hooks) {}
+  Sender(CMidi& midi, const Hooks& hooks) : m_midi(midi), m_hooks(hooks) {}
 
   Result Run(const BYTE* data, std::size_t n) {
     for (std::size_t chunk = 0; chunk < n; chunk += kChunkBytes) {
       const std::size_t end = std::min(n, chunk + kChunkBytes);
       std::size_t i = chunk;
       while (i < end) {
-        if (!inMessage_) {
+        if (!m_inMessage) {
           // Between messages: everything up to the next F0 stays behind.
           const auto* next = static_cast<const BYTE*>(std::memchr(data + i, kSox, end - i));
           if (!next) break;
@@ -107,7 +107,7 @@ class Sender {
         // The run of message bytes from here; a stop asked for ends it at
         // the F7 of the message under way.
         std::size_t j = i;
-        bool in = inMessage_;
+        bool in = m_inMessage;
         while (j < end) {
           const BYTE b = data[j];
           if (!in && b != kSox) break;
@@ -115,17 +115,17 @@ class Sender {
           if (b == kSox) in = true;
           else if (b == kEox) {
             in = false;
-            if (stopping_) break;
+            if (m_stopping) break;
           }
         }
         if (!Piece(data + i, j - i)) {
           // A stop that came with the last message costs nothing: all went.
-          if (result_ == Result::Stopped && !cut_ && !std::memchr(data + j, kSox, n - j)) return Result::Sent;
-          return result_;
+          if (m_result == Result::Stopped && !m_cut && !std::memchr(data + j, kSox, n - j)) return Result::Sent;
+          return m_result;
         }
         i = j;
       }
-      if (hooks_.progress) hooks_.progress(end);
+      if (m_hooks.progress) m_hooks.progress(end);
     }
     return Result::Sent;
   }
@@ -139,12 +139,12 @@ class Sender {
   }
 
   bool Piece(const BYTE* p, std::size_t n) {
-    if (!hooks_.afterMessage) return Block(p, n);
+    if (!m_hooks.afterMessage) return Block(p, n);
     while (n > 0) {
       const UINT e = End(p, n);
       const std::size_t len = e ? e : n;
       if (!Block(p, len)) return false;
-      if (e) hooks_.afterMessage();
+      if (e) m_hooks.afterMessage();
       p += len;
       n -= len;
     }
@@ -152,35 +152,35 @@ class Sender {
   }
 
   bool Block(const BYTE* p, std::size_t n) {
-    if (!midi_.SendExclusive(p, static_cast<short>(n))) {
-      result_ = Result::Failed;
+    if (!m_midi.SendExclusive(p, static_cast<short>(n))) {
+      m_result = Result::Failed;
       return false;
     }
     sent += n;
-    inMessage_ = p[n - 1] != kEox;
-    const int stops = hooks_.stops ? hooks_.stops() : 0;
-    if (stops >= 2 && inMessage_) {
+    m_inMessage = p[n - 1] != kEox;
+    const int stops = m_hooks.stops ? m_hooks.stops() : 0;
+    if (stops >= 2 && m_inMessage) {
       // Ends the message the instrument is inside of; its data is incomplete
       // and the instrument drops it, but it is not left waiting for the rest.
       static const BYTE eox = kEox;
-      if (midi_.SendExclusive(&eox, 1)) ++sent;
-      inMessage_ = false;
-      cut_ = true;
+      if (m_midi.SendExclusive(&eox, 1)) ++sent;
+      m_inMessage = false;
+      m_cut = true;
     }
-    if (stops >= 2 || (stops == 1 && !inMessage_)) {
-      result_ = Result::Stopped;
+    if (stops >= 2 || (stops == 1 && !m_inMessage)) {
+      m_result = Result::Stopped;
       return false;
     }
-    stopping_ = stops == 1;
+    m_stopping = stops == 1;
     return true;
   }
 
-  CMidi& midi_;
-  const Hooks& hooks_;
-  bool inMessage_ = false;
-  bool stopping_ = false;
-  bool cut_ = false;  // a message was ended early with an F7
-  Result result_ = Result::Sent;
+  CMidi& m_midi;
+  const Hooks& m_hooks;
+  bool m_inMessage = false;
+  bool m_stopping = false;
+  bool m_cut = false;  // a message was ended early with an F7
+  Result m_result = Result::Sent;
 };
 
 }  // namespace

@@ -28,9 +28,9 @@ int RecordingServices::MessageBox(const std::string& text, UINT type) {
 
 std::optional<std::string> RecordingServices::FileDialog(const FileDialogRequest& request) {
   events.push_back({Kind::FileDialog, 0, {}, request, false});
-  if (answers_.empty()) return std::nullopt;
-  auto answer = std::move(answers_.front());
-  answers_.pop_front();
+  if (m_answers.empty()) return std::nullopt;
+  auto answer = std::move(m_answers.front());
+  m_answers.pop_front();
   return answer;
 }
 

@@ -65,7 +65,7 @@ class RecordingServices : public UserServices {
   bool ShowHelp(const std::string& path) override;
 
   // Answers for the next file dialogs, in order; nothing left means Cancel.
-  void QueueFileDialogAnswer(std::optional<std::string> path) { answers_.push_back(std::move(path)); }
+  void QueueFileDialogAnswer(std::optional<std::string> path) { m_answers.push_back(std::move(path)); }
   // Called whenever a box is shown (a test may look at the program's state then).
   std::function<void(const std::string&)> onMessageBox;
 
@@ -77,19 +77,19 @@ class RecordingServices : public UserServices {
   static Event BoxEvent(const std::string& text, UINT type) { return {Kind::Box, type, text, {}, false}; }
 
  private:
-  std::deque<std::optional<std::string>> answers_;
+  std::deque<std::optional<std::string>> m_answers;
 };
 
 // Installs a recorder for the lifetime of the object (tests).
 class ScopedRecordingServices : public RecordingServices {
  public:
-  ScopedRecordingServices() : previous_(InstallServices(this)) {}
-  ~ScopedRecordingServices() override { InstallServices(previous_); }
+  ScopedRecordingServices() : m_previous(InstallServices(this)) {}
+  ~ScopedRecordingServices() override { InstallServices(m_previous); }
   ScopedRecordingServices(const ScopedRecordingServices&) = delete;
   ScopedRecordingServices& operator=(const ScopedRecordingServices&) = delete;
 
  private:
-  UserServices* previous_;
+  UserServices* m_previous;
 };
 
 }  // namespace vmx

@@ -16,20 +16,20 @@ namespace {
 // bytes of a text leave the root at once.
 class Automaton {
  public:
-  explicit Automaton(std::span<const std::string_view> names) : ends_(names.size(), 0) {
+  explicit Automaton(std::span<const std::string_view> names) : m_ends(names.size(), 0) {
     Build(names);
     Link();
   }
 
-  std::uint32_t End(std::size_t name) const { return ends_[name]; }
-  std::size_t Nodes() const { return byte_.size(); }
+  std::uint32_t End(std::size_t name) const { return m_ends[name]; }
+  std::size_t Nodes() const { return m_byte.size(); }
 
   // The state after byte c from state s.
   std::uint32_t Step(std::uint32_t s, unsigned char c) const {
     for (;;) {
       if (const std::uint32_t w = Child(s, c)) return w;
       if (s == 0) return 0;
-      s = fail_[s];
+      s = m_fail[s];
     }
   }
 
@@ -39,17 +39,17 @@ class Automaton {
   // paying only for names it has not found yet.
   template <typename F>
   void Report(std::uint32_t s, F&& found) {
-    for (std::uint32_t v = Live(s); v != 0; v = Live(link_[v])) {
-      live_[v] = false;
+    for (std::uint32_t v = Live(s); v != 0; v = Live(m_link[v])) {
+      m_live[v] = false;
       found(v);
     }
   }
 
  private:
   std::uint32_t Child(std::uint32_t s, unsigned char c) const {
-    if (s == 0) return root_[c];
-    for (std::uint32_t w = firstChild_[s], end = firstChild_[s + 1]; w < end; ++w)
-      if (byte_[w] == c) return w;
+    if (s == 0) return m_root[c];
+    for (std::uint32_t w = m_firstChild[s], end = m_firstChild[s + 1]; w < end; ++w)
+      if (m_byte[w] == c) return w;
     return 0;
   }
 
@@ -63,65 +63,65 @@ class Automaton {
       std::size_t lo, hi, depth;
     };
     std::vector<Run> runs{{0, order.size(), 0}};
-    byte_.push_back(0);
-    parent_.push_back(0);
+    m_byte.push_back(0);
+    m_parent.push_back(0);
     for (std::uint32_t node = 0; node < runs.size(); ++node) {
       auto [lo, hi, depth] = runs[node];
-      firstChild_.push_back(static_cast<std::uint32_t>(runs.size()));
-      for (; lo < hi && names[order[lo]].size() == depth; ++lo) ends_[order[lo]] = node;  // these sort first
+      m_firstChild.push_back(static_cast<std::uint32_t>(runs.size()));
+      for (; lo < hi && names[order[lo]].size() == depth; ++lo) m_ends[order[lo]] = node;  // these sort first
       while (lo < hi) {
         const char c = names[order[lo]][depth];
         std::size_t next = lo + 1;
         while (next < hi && names[order[next]][depth] == c) ++next;
         const auto child = static_cast<std::uint32_t>(runs.size());
         runs.push_back({lo, next, depth + 1});
-        byte_.push_back(static_cast<unsigned char>(c));
-        parent_.push_back(node);
-        if (node == 0) root_[static_cast<unsigned char>(c)] = child;
+        m_byte.push_back(static_cast<unsigned char>(c));
+        m_parent.push_back(node);
+        if (node == 0) m_root[static_cast<unsigned char>(c)] = child;
         lo = next;
       }
     }
-    firstChild_.push_back(static_cast<std::uint32_t>(runs.size()));
-    live_.assign(runs.size(), false);
-    for (const std::uint32_t e : ends_) live_[e] = e != 0;  // the empty name is the caller's
+    m_firstChild.push_back(static_cast<std::uint32_t>(runs.size()));
+    m_live.assign(runs.size(), false);
+    for (const std::uint32_t e : m_ends) m_live[e] = e != 0;  // the empty name is the caller's
   }
 
   // Failure and output links; breadth-first numbers put parents first.
   void Link() {
-    fail_.assign(byte_.size(), 0);
-    link_.assign(byte_.size(), 0);
-    for (std::uint32_t v = 1; v < byte_.size(); ++v) {
-      const std::uint32_t p = parent_[v];
+    m_fail.assign(m_byte.size(), 0);
+    m_link.assign(m_byte.size(), 0);
+    for (std::uint32_t v = 1; v < m_byte.size(); ++v) {
+      const std::uint32_t p = m_parent[v];
       if (p == 0) continue;  // the root's children fail to the root
-      for (std::uint32_t f = fail_[p];; f = fail_[f]) {
-        if (const std::uint32_t w = Child(f, byte_[v])) {
-          fail_[v] = w;
+      for (std::uint32_t f = m_fail[p];; f = m_fail[f]) {
+        if (const std::uint32_t w = Child(f, m_byte[v])) {
+          m_fail[v] = w;
           break;
         }
         if (f == 0) break;
       }
-      link_[v] = live_[fail_[v]] ? fail_[v] : link_[fail_[v]];
+      m_link[v] = m_live[m_fail[v]] ? m_fail[v] : m_link[m_fail[v]];
     }
-    parent_.clear();
-    parent_.shrink_to_fit();
+    m_parent.clear();
+    m_parent.shrink_to_fit();
   }
 
   // s itself when it ends an unreported name, else the nearest such suffix.
   std::uint32_t Live(std::uint32_t s) {
     std::uint32_t r = s;
-    while (r != 0 && !live_[r]) r = link_[r];
-    while (s != 0 && !live_[s] && link_[s] != r) s = std::exchange(link_[s], r);
+    while (r != 0 && !m_live[r]) r = m_link[r];
+    while (s != 0 && !m_live[s] && m_link[s] != r) s = std::exchange(m_link[s], r);
     return r;
   }
 
-  std::array<std::uint32_t, 256> root_{};
-  std::vector<std::uint32_t> firstChild_;  // node n's children are firstChild_[n] up to firstChild_[n + 1]
-  std::vector<unsigned char> byte_;        // the byte of the edge into each node
-  std::vector<std::uint32_t> parent_;      // while linking
-  std::vector<std::uint32_t> fail_;
-  std::vector<std::uint32_t> link_;        // the next suffix that may end a name (0: none)
-  std::vector<bool> live_;                 // ends a name not reported yet
-  std::vector<std::uint32_t> ends_;
+  std::array<std::uint32_t, 256> m_root{};
+  std::vector<std::uint32_t> m_firstChild;  // node n's children are m_firstChild[n] up to m_firstChild[n + 1]
+  std::vector<unsigned char> m_byte;        // the byte of the edge into each node
+  std::vector<std::uint32_t> m_parent;      // while linking
+  std::vector<std::uint32_t> m_fail;
+  std::vector<std::uint32_t> m_link;        // the next suffix that may end a name (0: none)
+  std::vector<bool> m_live;                 // ends a name not reported yet
+  std::vector<std::uint32_t> m_ends;
 };
 
 }  // namespace

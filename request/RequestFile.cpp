@@ -99,7 +99,7 @@ BOOL CRequestFile::Open(const char* path) {
   m_text.clear();
   m_lines.clear();
   m_deviceLines.clear();
-  m_bDeviceLinesMade = false;
+  m_deviceLinesMade = false;
   m_lNextDevicePos = 0;
   m_lNextKindPos = 0;
   m_bKindFound = FALSE;
@@ -125,14 +125,14 @@ BOOL CRequestFile::Open(const char* path) {
 
 std::size_t CRequestFile::DeviceLine(const char* device) {
   if (!device) return m_lines.size();
-  if (!m_bDeviceLinesMade) {
+  if (!m_deviceLinesMade) {
     std::vector<std::string_view> names;
     for (std::string_view line : m_lines)
       if (IsHeader(line)) names.push_back(DeviceName(line));
     const std::vector<std::size_t> first = vmx::FirstLinesContaining(names, m_lines);
     m_deviceLines.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) m_deviceLines.emplace(names[i], first[i]);
-    m_bDeviceLinesMade = true;
+    m_deviceLinesMade = true;
   }
   if (const auto it = m_deviceLines.find(device); it != m_deviceLines.end()) return it->second;
   // A name the file does not list.
@@ -258,7 +258,7 @@ const BYTE* CRequestFile::Assemble(const char* device, const char* kind, BYTE de
       }
       q.label.assign(vmx::Utf8Prefix(text.substr(colon + 1, semi - colon - 1), kParamLabelChars));
       q.pageStep = vmx::PageStepFor(q.min, q.max);
-      const std::optional<std::int16_t> answer = m_pPrompt ? m_pPrompt->Ask(q) : std::nullopt;
+      const std::optional<std::int16_t> answer = m_prompt ? m_prompt->Ask(q) : std::nullopt;
       if (!answer) return nullptr;  // a cancel is no failure
       const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(*answer));
       if (c0 == 'P' && c1 == 'P') {

@@ -59,7 +59,7 @@ class CRequestFile {
   // Bytes of the last completed build; 0 when nothing is to be sent.
   WORD GetRequestLength() const { return m_nRequestLength; }
   // The prompt that answers parameters (not owned; null: none).
-  void SetParamPrompt(vmx::ParamPrompt* prompt) { m_pPrompt = prompt; }
+  void SetParamPrompt(vmx::ParamPrompt* prompt) { m_prompt = prompt; }
 
   StatusRecord m_status;
 
@@ -72,7 +72,7 @@ class CRequestFile {
   std::vector<std::string_view> m_lines;  // into m_text, without LF, CR LF or anything from a NUL on
   // The device line of every name NextDevice gives, made on first use.
   std::unordered_map<std::string_view, std::size_t> m_deviceLines;  // names into m_text
-  bool m_bDeviceLinesMade = false;
+  bool m_deviceLinesMade = false;
   std::string m_szDevice;
   std::string m_szKind;
   std::array<BYTE, kRequestBytes> m_request{};
@@ -80,5 +80,5 @@ class CRequestFile {
   std::size_t m_lNextKindPos = 0;  // 0: the next NextKind begins a new listing
   BOOL m_bKindFound = FALSE;
   WORD m_nRequestLength = 0;
-  vmx::ParamPrompt* m_pPrompt = nullptr;
+  vmx::ParamPrompt* m_prompt = nullptr;
 };

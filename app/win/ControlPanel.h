@@ -54,7 +54,7 @@ class CControlPanel : public CDialog {
   void ShowPortsInTip();
 
   // The kinds of reception fault told so far, each once (ReceiveCommands.cpp).
-  unsigned m_nReceiveFaultsShown = 0;
+  unsigned m_receiveFaultsShown = 0;
 
  protected:
   bool OnWndMsg(vmx::Msg& m) override;

@@ -118,7 +118,7 @@ void CControlPanel::OnRcv() {
   GotoDlgCtrl(&m_btnStop);
 
   m_lReceived = 0;
-  m_nReceiveFaultsShown = 0;
+  m_receiveFaultsShown = 0;
   m_bReceiving = true;
 }
 
@@ -149,8 +149,8 @@ void CControlPanel::OnTimer(UINT id) {
 void CControlPanel::ReportReceiveFaults() {
   const CMidi::ReceiveReport& r = m_midi.GetReceiveReport();
   auto first = [this](unsigned kind, bool present) {
-    if (!present || (m_nReceiveFaultsShown & kind)) return false;
-    m_nReceiveFaultsShown |= kind;
+    if (!present || (m_receiveFaultsShown & kind)) return false;
+    m_receiveFaultsShown |= kind;
     return true;
   };
   if (first(kFaultWrite, r.writeFailed)) m_midi.m_writeFailure.Report();

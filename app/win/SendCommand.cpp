@@ -28,8 +28,8 @@ class WaitCursor {
 // the user's input is dropped until the send ends.
 class LiveSend {
  public:
-  LiveSend(CControlPanel& panel, std::uint64_t total) : panel_(panel), total_(total) {
-    for (CWnd* b : Buttons()) enabled_.push_back(b->EnableWindow(FALSE) == FALSE);
+  LiveSend(CControlPanel& panel, std::uint64_t total) : m_panel(panel), m_total(total) {
+    for (CWnd* b : Buttons()) m_enabled.push_back(b->EnableWindow(FALSE) == FALSE);
     midiSetDoneNotify(&vmx::win::WakeEventLoop);
     panel.m_midi.m_sendHooks.wait = [](const MIDIHDR& header) {
       vmx::win::WaitHandlingEvents(
@@ -39,29 +39,29 @@ class LiveSend {
     Show(0);
   }
   ~LiveSend() {
-    panel_.m_midi.m_sendHooks = {};
+    m_panel.m_midi.m_sendHooks = {};
     midiSetDoneNotify(nullptr);
     std::size_t i = 0;
-    for (CWnd* b : Buttons()) b->EnableWindow(enabled_[i++] ? TRUE : FALSE);
+    for (CWnd* b : Buttons()) b->EnableWindow(m_enabled[i++] ? TRUE : FALSE);
   }
   LiveSend(const LiveSend&) = delete;
   LiveSend& operator=(const LiveSend&) = delete;
 
  private:
   std::vector<CWnd*> Buttons() const {
-    CControlPanel& p = panel_;
+    CControlPanel& p = m_panel;
     return {&p.m_btnSend, &p.m_btnRcv,  &p.m_btnStop, &p.m_btnPort,
             &p.m_btnKeyboard, &p.m_btnHelp, &p.m_btnExit, &p.m_btnHexDump};
   }
   // The count on the second line, as reception shows its own.
   void Show(std::uint64_t done) {
-    panel_.SetDlgItemText(IDC_STATUS, std::string(StatusRecord::RecordText(app_msg::kSending)) + "\n" +
-                                          std::to_string(done) + " / " + std::to_string(total_) + " バイト");
+    m_panel.SetDlgItemText(IDC_STATUS, std::string(StatusRecord::RecordText(app_msg::kSending)) + "\n" +
+                                          std::to_string(done) + " / " + std::to_string(m_total) + " バイト");
   }
 
-  CControlPanel& panel_;
-  std::uint64_t total_;
-  std::vector<bool> enabled_;
+  CControlPanel& m_panel;
+  std::uint64_t m_total;
+  std::vector<bool> m_enabled;
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ BOOL CSysExApp::InitInstance() {
   if (GetProfilePath().empty())
     std::fprintf(stderr, "velmorax: HOME is not set, so the settings (the panel's place, the ports) are not kept\n");
   if (const int err = vmx::SettingsReadError(GetProfilePath())) {
-    m_bSettingsUnreadable = true;
+    m_settingsUnreadable = true;
     std::fprintf(stderr, "velmorax: the settings file %s cannot be read (%s); the defaults are used and it is left as it is\n",
                  vmx::EscapeControls(GetProfilePath()).c_str(), err == EFBIG ? "over 1 MiB" : std::strerror(err));
     StatusRecord::ShowRecord(app_msg::kSettingsUnreadable);
@@ -50,8 +50,8 @@ BOOL CSysExApp::InitInstance() {
   m_nPosY = ReadSetting(kWindow, "PosY", kDefaultPosY);
   m_nOutDeviceId = ReadSetting(port_settings::kSection, port_settings::kOut, MIDI_DEVICE_NONE);
   m_nInDeviceId = ReadSetting(port_settings::kSection, port_settings::kIn, MIDI_DEVICE_NONE);
-  m_strOutName = vmx::midi::ReadStoredPortName(true, GetProfilePath());
-  m_strInName = vmx::midi::ReadStoredPortName(false, GetProfilePath());
+  m_outName = vmx::midi::ReadStoredPortName(true, GetProfilePath());
+  m_inName = vmx::midi::ReadStoredPortName(false, GetProfilePath());
 
   if (m_nOutDeviceId == MIDI_DEVICE_NONE || m_nInDeviceId == MIDI_DEVICE_NONE)
     StatusRecord::ShowRecord(app_msg::kPortNotSet);
@@ -70,7 +70,7 @@ BOOL CSysExApp::InitInstance() {
 }
 
 int CSysExApp::ExitInstance() {
-  if (GetProfilePath().empty() || m_bSettingsUnreadable) return CWinApp::ExitInstance();  // said at the start
+  if (GetProfilePath().empty() || m_settingsUnreadable) return CWinApp::ExitInstance();  // said at the start
   bool ok = true;
   int cause = 0;
   const auto check = [&](BOOL written) {
@@ -85,8 +85,8 @@ int CSysExApp::ExitInstance() {
   check(WriteProfileInt(kWindow, "PosY", m_nPosY));
   if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(WriteProfileInt(kSection, kOut, m_nOutDeviceId));
   if (m_nInDeviceId != MIDI_DEVICE_NONE) check(WriteProfileInt(kSection, kIn, m_nInDeviceId));
-  if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(true, m_strOutName, GetProfilePath()));
-  if (m_nInDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(false, m_strInName, GetProfilePath()));
+  if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(true, m_outName, GetProfilePath()));
+  if (m_nInDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(false, m_inName, GetProfilePath()));
   if (!ok) {
     std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n",
                  vmx::EscapeControls(GetProfilePath()).c_str(), std::strerror(cause));
@@ -103,8 +103,8 @@ void CSysExApp::SetDeviceIds(int outDevice, int inDevice) {
 }
 
 void CSysExApp::SetPortNames(const std::string& outName, const std::string& inName) {
-  m_strOutName = outName;
-  m_strInName = inName;
+  m_outName = outName;
+  m_inName = inName;
 }
 
 void CSysExApp::SetPosition(int x, int y) {

@@ -19,8 +19,8 @@ class CSysExApp : public CWinApp {
   // The chosen ports' names, kept beside their numbers so that the choice
   // follows its port when others come or go; "" when none is known.
   void SetPortNames(const std::string& outName, const std::string& inName);
-  const std::string& GetOutPortName() const { return m_strOutName; }
-  const std::string& GetInPortName() const { return m_strInName; }
+  const std::string& GetOutPortName() const { return m_outName; }
+  const std::string& GetInPortName() const { return m_inName; }
   void SetPosition(int x, int y);
   int GetPosX() const { return m_nPosX; }
   int GetPosY() const { return m_nPosY; }
@@ -31,11 +31,11 @@ class CSysExApp : public CWinApp {
   short m_nPosX;
   short m_nPosY;
   std::string m_szStartDir;
-  std::string m_strOutName;
-  std::string m_strInName;
+  std::string m_outName;
+  std::string m_inName;
   // The settings file exists but could not be read: told at start, never
   // written over at exit.
-  bool m_bSettingsUnreadable = false;
+  bool m_settingsUnreadable = false;
 
  private:
   // A stored number that does not fit its 16-bit field counts as junk.

@@ -37,80 +37,80 @@ double Now() { return bench::WallSeconds(); }
 // Counts and checks what arrives; notes when the last expected byte came.
 class Recorder {
  public:
-  explicit Recorder(jack_client_t* c) : port_(jack_port_register(c, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0)) {}
+  explicit Recorder(jack_client_t* c) : m_port(jack_port_register(c, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0)) {}
   void Expect(const bench::Bytes* bytes) {
-    expected_ = bytes;
-    got_.store(0);
-    wrong_.store(false);
-    done_.store(0);
+    m_expected = bytes;
+    m_got.store(0);
+    m_wrong.store(false);
+    m_done.store(0);
   }
   void Process(jack_nframes_t frames) {
-    void* buf = jack_port_get_buffer(port_, frames);
+    void* buf = jack_port_get_buffer(m_port, frames);
     const std::uint32_t n = jack_midi_get_event_count(buf);
-    std::size_t got = got_.load(std::memory_order_relaxed);
+    std::size_t got = m_got.load(std::memory_order_relaxed);
     for (std::uint32_t i = 0; i < n; ++i) {
       jack_midi_event_t ev;
       if (jack_midi_event_get(&ev, buf, i) != 0) continue;
-      if (!expected_ || got + ev.size > expected_->size() || std::memcmp(expected_->data() + got, ev.buffer, ev.size) != 0)
-        wrong_.store(true);
+      if (!m_expected || got + ev.size > m_expected->size() || std::memcmp(m_expected->data() + got, ev.buffer, ev.size) != 0)
+        m_wrong.store(true);
       got += ev.size;
     }
     if (n) {
-      got_.store(got, std::memory_order_release);
-      if (expected_ && got >= expected_->size() && done_.load() == 0) done_.store(Now());
+      m_got.store(got, std::memory_order_release);
+      if (m_expected && got >= m_expected->size() && m_done.load() == 0) m_done.store(Now());
     }
   }
   // Seconds at which the last byte arrived, 0 on a timeout.
   double WaitDone(double timeout) {
     const double until = Now() + timeout;
-    while (done_.load() == 0 && Now() < until) std::this_thread::sleep_for(1ms);
-    return done_.load();
+    while (m_done.load() == 0 && Now() < until) std::this_thread::sleep_for(1ms);
+    return m_done.load();
   }
-  bool Wrong() const { return wrong_.load() || got_.load() != (expected_ ? expected_->size() : 0); }
+  bool Wrong() const { return m_wrong.load() || m_got.load() != (m_expected ? m_expected->size() : 0); }
   std::string Name(jack_client_t* c) const { return std::string(jack_get_client_name(c)) + ":in"; }
 
  private:
-  jack_port_t* port_;
-  const bench::Bytes* expected_ = nullptr;
-  std::atomic<std::size_t> got_{0};
-  std::atomic<bool> wrong_{false};
-  std::atomic<double> done_{0};
+  jack_port_t* m_port;
+  const bench::Bytes* m_expected = nullptr;
+  std::atomic<std::size_t> m_got{0};
+  std::atomic<bool> m_wrong{false};
+  std::atomic<double> m_done{0};
 };
 
 // A plain client: the events in order, as many each cycle as its buffer holds.
 class PlainSender {
  public:
-  explicit PlainSender(jack_client_t* c) : port_(jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0)) {}
+  explicit PlainSender(jack_client_t* c) : m_port(jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0)) {}
   void Start(const bench::Bytes* bytes, std::vector<std::pair<std::size_t, std::size_t>> events) {
-    bytes_ = bytes;
-    events_ = std::move(events);
-    next_.store(0);
-    running_.store(true, std::memory_order_release);
+    m_bytes = bytes;
+    m_events = std::move(events);
+    m_next.store(0);
+    m_running.store(true, std::memory_order_release);
   }
-  void Stop() { running_.store(false); }
+  void Stop() { m_running.store(false); }
   void Process(jack_nframes_t frames) {
-    void* buf = jack_port_get_buffer(port_, frames);
+    void* buf = jack_port_get_buffer(m_port, frames);
     jack_midi_clear_buffer(buf);
-    if (!running_.load(std::memory_order_acquire)) return;
-    std::size_t i = next_.load(std::memory_order_relaxed);
-    while (i < events_.size()) {
-      const auto [offset, size] = events_[i];
+    if (!m_running.load(std::memory_order_acquire)) return;
+    std::size_t i = m_next.load(std::memory_order_relaxed);
+    while (i < m_events.size()) {
+      const auto [offset, size] = m_events[i];
       if (size > jack_midi_max_event_size(buf)) break;
       jack_midi_data_t* out = jack_midi_event_reserve(buf, 0, size);
       if (!out) break;
-      std::memcpy(out, bytes_->data() + offset, size);
+      std::memcpy(out, m_bytes->data() + offset, size);
       ++i;
     }
-    next_.store(i, std::memory_order_relaxed);
+    m_next.store(i, std::memory_order_relaxed);
   }
-  const char* Name() const { return jack_port_name(port_); }
+  const char* Name() const { return jack_port_name(m_port); }
 
  private:
-  jack_port_t* port_;
-  const bench::Bytes* bytes_ = nullptr;
-  std::vector<std::pair<std::size_t, std::size_t>> events_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<bool> running_{false};
+  jack_port_t* m_port;
+  const bench::Bytes* m_bytes = nullptr;
+  std::vector<std::pair<std::size_t, std::size_t>> m_events;
+  std::atomic<std::size_t> m_next{0};
+  std::atomic<bool> m_running{false};
 };
 
 struct Clients {

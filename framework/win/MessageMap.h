@@ -57,10 +57,10 @@ struct MapEntry {
 template <class T>
 class MessageMap {
  public:
-  MessageMap(std::initializer_list<MapEntry<T>> entries) : entries_(entries) {}
+  MessageMap(std::initializer_list<MapEntry<T>> entries) : m_entries(entries) {}
   // Runs the first matching handler; false when the table has none.
   bool Dispatch(T& self, Msg& m) const {
-    for (const auto& e : entries_) {
+    for (const auto& e : m_entries) {
       if (e.message != m.message) continue;
       if (m.message == WM_COMMAND && (e.id != m.id || e.code != m.code)) continue;
       e.call(self, m);
@@ -70,7 +70,7 @@ class MessageMap {
   }
 
  private:
-  std::vector<MapEntry<T>> entries_;
+  std::vector<MapEntry<T>> m_entries;
 };
 
 namespace on {

@@ -53,7 +53,7 @@ void CHexDumpDialog::OnOpen() {
     return;
   }
   m_nLines = LineCount(m_nFileLength);
-  m_bReadFailing = false;
+  m_readFailing = false;
 
   if (m_nLines <= kLinesPerScreen) {
     m_scrollBar.ShowScrollBar(FALSE);
@@ -76,12 +76,12 @@ bool CHexDumpDialog::FormatScreen() {
     n = m_file.Read(m_data.data(), static_cast<UINT>(m_data.size()));
   } catch (const CFileException& e) {
     // Set first: the box's own loop may deliver the scroll bar's next code.
-    const bool shown = m_bReadFailing;
-    m_bReadFailing = true;
+    const bool shown = m_readFailing;
+    m_readFailing = true;
     if (!shown) m_status.SetFileErrorText(e, true);
     return false;
   }
-  m_bReadFailing = false;
+  m_readFailing = false;
   m_text = vmx::hexview::FormatScreen(base, m_data.data(), n, m_nLines > m_nTopLine ? m_nLines - m_nTopLine : 0);
   m_edit.SetWindowText(m_text);
   return true;

@@ -42,5 +42,5 @@ class CHexDumpDialog : public CDialog {
 
  private:
   CPoint m_anchor;
-  bool m_bReadFailing = false;
+  bool m_readFailing = false;
 };

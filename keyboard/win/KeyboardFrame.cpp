@@ -261,7 +261,7 @@ void CKeyboardFrame::OnLButtonDown(UINT flags, CPoint point) {
     m_pMidi->m_status.Report();
     return;
   }
-  m_keys.m_bSounding = true;
+  m_keys.m_sounding = true;
   SetCursor(AfxLoadCursor("rhandon"));
   Draw([&](CDC* dc) { DrawPressed(dc, hit); });
 }
@@ -270,7 +270,7 @@ void CKeyboardFrame::OnLButtonUp(UINT flags, CPoint point) {
   CFrameWnd::OnLButtonUp(flags, point);
   ReleaseCapture();
   Draw([&](CDC* dc) { DrawArrowsReleased(dc); });
-  m_keys.m_bSounding = false;
+  m_keys.m_sounding = false;
   const KeyHit hit = m_keys.m_hit;
   if (hit.kind == kNoKey || !m_pMidi) return;
   // Also after a failed note-on: the instrument may have heard it anyway.
@@ -317,7 +317,7 @@ void CKeyboardFrame::OnRButtonUp(UINT flags, CPoint point) {
 void CKeyboardFrame::OnDestroy() {
   // Nothing would ever release them on the instrument. No box: the window is going.
   const auto channel = static_cast<short>(m_keys.Channel());
-  if (m_pMidi && m_keys.m_bSounding) m_pMidi->NoteOff(channel, m_keys.m_hit.note, 0);
+  if (m_pMidi && m_keys.m_sounding) m_pMidi->NoteOff(channel, m_keys.m_hit.note, 0);
   if (m_pMidi && m_keys.m_bAftertouch) m_pMidi->ChannelPressure(channel, 0);
-  m_keys.m_bSounding = m_keys.m_bAftertouch = false;
+  m_keys.m_sounding = m_keys.m_bAftertouch = false;
 }

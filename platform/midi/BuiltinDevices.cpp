@@ -48,35 +48,35 @@ DeviceState& State(builtin::Device d) { return g_devices[static_cast<int>(d)]; }
 
 class BuiltinInput : public InputAssembler {
  public:
-  BuiltinInput(DeviceState& dev, bool answers) : dev_(dev) {
-    if (answers) answers_ = std::make_unique<OutputPump>(std::make_unique<Sink>(*this), Config());
+  BuiltinInput(DeviceState& dev, bool answers) : m_dev(dev) {
+    if (answers) m_answers = std::make_unique<OutputPump>(std::make_unique<Sink>(*this), Config());
   }
   ~BuiltinInput() override {
     {
-      std::lock_guard lock(dev_.mutex);
-      dev_.input = nullptr;
+      std::lock_guard lock(m_dev.mutex);
+      m_dev.input = nullptr;
     }
-    answers_.reset();  // before the assembler it writes into goes
+    m_answers.reset();  // before the assembler it writes into goes
   }
 
   MMRESULT Prepare(MIDIHDR*) override {
-    std::lock_guard lock(dev_.mutex);
-    return DeviceState::Check(dev_.faults.inPrepare, dev_.prepareIn);
+    std::lock_guard lock(m_dev.mutex);
+    return DeviceState::Check(m_dev.faults.inPrepare, m_dev.prepareIn);
   }
   MMRESULT AddBuffer(MIDIHDR* header) override {
     {
-      std::lock_guard lock(dev_.mutex);
-      if (MMRESULT r = DeviceState::Check(dev_.faults.addBuffer, dev_.addBuffer)) return r;
+      std::lock_guard lock(m_dev.mutex);
+      if (MMRESULT r = DeviceState::Check(m_dev.faults.addBuffer, m_dev.addBuffer)) return r;
     }
     return InputAssembler::AddBuffer(header);
   }
   MMRESULT Start() override {
     bool probe = false;
     {
-      std::lock_guard lock(dev_.mutex);
-      if (MMRESULT r = DeviceState::Check(dev_.faults.start, dev_.start)) return r;
-      if (dev_.faults.completeProbes > 0 && QueuedHeaders() > 0) {
-        --dev_.faults.completeProbes;
+      std::lock_guard lock(m_dev.mutex);
+      if (MMRESULT r = DeviceState::Check(m_dev.faults.start, m_dev.start)) return r;
+      if (m_dev.faults.completeProbes > 0 && QueuedHeaders() > 0) {
+        --m_dev.faults.completeProbes;
         probe = true;
       }
     }
@@ -87,7 +87,7 @@ class BuiltinInput : public InputAssembler {
 
   // The instrument's answer, sent back at the cable's pace.
   void Answer(std::vector<BYTE> bytes) {
-    if (answers_) answers_->SendBytes(std::move(bytes));
+    if (m_answers) m_answers->SendBytes(std::move(bytes));
   }
 
   static PumpConfig Config() { return {.bytesPerSecond = MidiRateFromEnvironment(), .clock = &CurrentClock()}; }
@@ -95,19 +95,19 @@ class BuiltinInput : public InputAssembler {
  private:
   class Sink : public OutputSink {
    public:
-    explicit Sink(BuiltinInput& in) : in_(in) {}
+    explicit Sink(BuiltinInput& in) : m_in(in) {}
     std::size_t MaxPiece() const override { return kPiece; }
     MMRESULT Write(std::span<const BYTE> bytes, Kind) override {
-      in_.Receive(bytes);
+      m_in.Receive(bytes);
       return MMSYSERR_NOERROR;
     }
 
    private:
-    BuiltinInput& in_;
+    BuiltinInput& m_in;
   };
 
-  DeviceState& dev_;
-  std::unique_ptr<OutputPump> answers_;
+  DeviceState& m_dev;
+  std::unique_ptr<OutputPump> m_answers;
 };
 
 void DeviceState::VanishLocked() {
@@ -118,21 +118,21 @@ void DeviceState::VanishLocked() {
 // Where the output pump's bytes go: into the loopback's input, or into the instrument.
 class DeviceSink : public OutputSink {
  public:
-  DeviceSink(DeviceState& dev, bool synth) : dev_(dev), synth_(synth) {}
+  DeviceSink(DeviceState& dev, bool synth) : m_dev(dev), m_synth(synth) {}
   std::size_t MaxPiece() const override { return kPiece; }
   MMRESULT Write(std::span<const BYTE> bytes, Kind) override {
-    std::lock_guard lock(dev_.mutex);
-    if (dev_.vanished) return MIDIERR_DISCONNECTED;
-    const long long limit = dev_.faults.vanishAfterBytes;
-    if (limit >= 0 && dev_.taken + static_cast<long long>(bytes.size()) > limit) {
-      dev_.VanishLocked();
+    std::lock_guard lock(m_dev.mutex);
+    if (m_dev.vanished) return MIDIERR_DISCONNECTED;
+    const long long limit = m_dev.faults.vanishAfterBytes;
+    if (limit >= 0 && m_dev.taken + static_cast<long long>(bytes.size()) > limit) {
+      m_dev.VanishLocked();
       return MIDIERR_DISCONNECTED;
     }
-    dev_.taken += static_cast<long long>(bytes.size());
-    if (!synth_) {
-      if (dev_.input) dev_.input->Receive(bytes);
-    } else if (auto answer = TheVirtualSynth().Receive(bytes); !answer.empty() && dev_.input) {
-      dev_.input->Answer(std::move(answer));
+    m_dev.taken += static_cast<long long>(bytes.size());
+    if (!m_synth) {
+      if (m_dev.input) m_dev.input->Receive(bytes);
+    } else if (auto answer = TheVirtualSynth().Receive(bytes); !answer.empty() && m_dev.input) {
+      m_dev.input->Answer(std::move(answer));
     }
     return MMSYSERR_NOERROR;
   }
@@ -144,43 +144,43 @@ class DeviceSink : public OutputSink {
   }
 
  private:
-  DeviceState& dev_;
-  bool synth_;
+  DeviceState& m_dev;
+  bool m_synth;
 };
 
 class BuiltinOutput : public OutputConnection {
  public:
   BuiltinOutput(DeviceState& dev, bool synth)
-      : dev_(dev), pump_(std::make_unique<DeviceSink>(dev, synth), BuiltinInput::Config()) {}
+      : m_dev(dev), m_pump(std::make_unique<DeviceSink>(dev, synth), BuiltinInput::Config()) {}
   ~BuiltinOutput() override {
-    std::lock_guard lock(dev_.mutex);
-    dev_.outOpen = false;
+    std::lock_guard lock(m_dev.mutex);
+    m_dev.outOpen = false;
   }
   MMRESULT Prepare(MIDIHDR* header) override {
     {
-      std::lock_guard lock(dev_.mutex);
-      if (MMRESULT r = DeviceState::Check(dev_.faults.outPrepare, dev_.prepareOut)) return r;
+      std::lock_guard lock(m_dev.mutex);
+      if (MMRESULT r = DeviceState::Check(m_dev.faults.outPrepare, m_dev.prepareOut)) return r;
     }
-    return pump_.Prepare(header);
+    return m_pump.Prepare(header);
   }
   MMRESULT SendLong(MIDIHDR* header) override {
     {
-      std::lock_guard lock(dev_.mutex);
-      if (MMRESULT r = DeviceState::Check(dev_.faults.longMsg, dev_.longMsg)) return r;
+      std::lock_guard lock(m_dev.mutex);
+      if (MMRESULT r = DeviceState::Check(m_dev.faults.longMsg, m_dev.longMsg)) return r;
     }
-    return pump_.SendLong(header);
+    return m_pump.SendLong(header);
   }
   MMRESULT SendShort(DWORD message) override {
     {
-      std::lock_guard lock(dev_.mutex);
-      if (MMRESULT r = DeviceState::Check(dev_.faults.shortMsg, dev_.shortMsg)) return r;
+      std::lock_guard lock(m_dev.mutex);
+      if (MMRESULT r = DeviceState::Check(m_dev.faults.shortMsg, m_dev.shortMsg)) return r;
     }
-    return pump_.SendShort(message);
+    return m_pump.SendShort(message);
   }
 
  private:
-  DeviceState& dev_;
-  OutputPump pump_;  // last: its thread stops before the rest goes
+  DeviceState& m_dev;
+  OutputPump m_pump;  // last: its thread stops before the rest goes
 };
 
 class BuiltinDriver : public Driver {

@@ -20,20 +20,20 @@ bool SteadyClock::SleepUntil(Duration deadline, std::stop_token stop) {
 }
 
 Clock::Duration FakeClock::Now() {
-  std::lock_guard lock(mutex_);
-  return now_;
+  std::lock_guard lock(m_mutex);
+  return m_now;
 }
 
 bool FakeClock::SleepUntil(Duration deadline, std::stop_token stop) {
   if (stop.stop_requested()) return false;
-  std::lock_guard lock(mutex_);
-  if (deadline > now_) now_ = deadline;
+  std::lock_guard lock(m_mutex);
+  if (deadline > m_now) m_now = deadline;
   return true;
 }
 
 void FakeClock::Advance(Duration d) {
-  std::lock_guard lock(mutex_);
-  now_ += d;
+  std::lock_guard lock(m_mutex);
+  m_now += d;
 }
 
 namespace {

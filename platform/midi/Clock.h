@@ -37,8 +37,8 @@ class FakeClock final : public Clock {
   void Advance(Duration d);
 
  private:
-  std::mutex mutex_;
-  Duration now_{0};
+  std::mutex m_mutex;
+  Duration m_now{0};
 };
 
 // The clock new connections take (the steady clock unless a test installed one).
@@ -49,13 +49,13 @@ Clock* InstallClock(Clock* c);
 
 class ScopedClock {
  public:
-  explicit ScopedClock(Clock& c) : previous_(InstallClock(&c)) {}
-  ~ScopedClock() { InstallClock(previous_); }
+  explicit ScopedClock(Clock& c) : m_previous(InstallClock(&c)) {}
+  ~ScopedClock() { InstallClock(m_previous); }
   ScopedClock(const ScopedClock&) = delete;
   ScopedClock& operator=(const ScopedClock&) = delete;
 
  private:
-  Clock* previous_;
+  Clock* m_previous;
 };
 
 }  // namespace vmx::midi

@@ -8,23 +8,23 @@ namespace vmx::midi {
 InputAssembler::~InputAssembler() { Reset(); }
 
 void InputAssembler::Receive(std::span<const BYTE> bytes) {
-  std::lock_guard lock(mutex_);
-  if (!running_) return;
+  std::lock_guard lock(m_mutex);
+  if (!m_running) return;
   for (const BYTE b : bytes) {
     if (b >= 0xF8) continue;  // real time: a clock tick inside a dump is no part of it
     if (b == 0xF0) {
-      if (inSysEx_) EndMessage();
-      inSysEx_ = true;
+      if (m_inSysEx) EndMessage();
+      m_inSysEx = true;
       Emit(b);
     } else if (b == 0xF7) {
-      if (!inSysEx_) continue;
+      if (!m_inSysEx) continue;
       Emit(b);
       EndMessage();
-      inSysEx_ = false;
+      m_inSysEx = false;
     } else if (b & 0x80) {
-      if (inSysEx_) EndMessage();  // any other status ends the message unterminated
-      inSysEx_ = false;
-    } else if (inSysEx_) {
+      if (m_inSysEx) EndMessage();  // any other status ends the message unterminated
+      m_inSysEx = false;
+    } else if (m_inSysEx) {
       Emit(b);
     }
   }
@@ -32,65 +32,65 @@ void InputAssembler::Receive(std::span<const BYTE> bytes) {
 }
 
 void InputAssembler::CountLost(std::uint64_t n) {
-  std::lock_guard lock(mutex_);
-  lost_ += n;
+  std::lock_guard lock(m_mutex);
+  m_lost += n;
   Hole();
 }
 
 void InputAssembler::CountOverrun() {
-  std::lock_guard lock(mutex_);
-  ++overruns_;
+  std::lock_guard lock(m_mutex);
+  ++m_overruns;
   Hole();
 }
 
 void InputAssembler::Hole() {
-  if (!running_) return;
+  if (!m_running) return;
   // What came of the message stays, ended here; what still comes of it is no
   // whole message: dropped up to its end, and counted with the loss.
-  if (inSysEx_ && !dropping_) {
-    tailEnded_ = true;
-    dropping_ = true;
+  if (m_inSysEx && !m_dropping) {
+    m_tailEnded = true;
+    m_dropping = true;
   }
   Deliver();
 }
 
 void InputAssembler::Emit(BYTE b) {
-  if (dropping_) {
-    ++lost_;
+  if (m_dropping) {
+    ++m_lost;
     return;
   }
-  if (staged_.size() >= limit_) {
-    ++lost_;
-    dropping_ = true;
-    tailEnded_ = true;  // keep what came of it, ended here
+  if (m_staged.size() >= m_limit) {
+    ++m_lost;
+    m_dropping = true;
+    m_tailEnded = true;  // keep what came of it, ended here
     return;
   }
-  staged_.push_back(b);
-  tailEnded_ = false;
+  m_staged.push_back(b);
+  m_tailEnded = false;
 }
 
 void InputAssembler::EndMessage() {
-  if (dropping_) {
-    dropping_ = false;
+  if (m_dropping) {
+    m_dropping = false;
     return;
   }
-  tailEnded_ = true;
+  m_tailEnded = true;
 }
 
 void InputAssembler::Deliver() {
-  while (!headers_.empty()) {
-    MIDIHDR* h = headers_.front();
-    if (h->dwBytesRecorded > 0 && (staged_.empty() ? tailEnded_ : staged_.front() == 0xF0)) {
+  while (!m_headers.empty()) {
+    MIDIHDR* h = m_headers.front();
+    if (h->dwBytesRecorded > 0 && (m_staged.empty() ? m_tailEnded : m_staged.front() == 0xF0)) {
       HandBack(h);  // its message ended without F7
       continue;
     }
-    if (staged_.empty()) break;
+    if (m_staged.empty()) break;
     // Up to the header's room, to the end of one message (an F7, or before
     // the next F0).
-    const std::size_t most = std::min<std::size_t>(staged_.size(), h->dwBufferLength - h->dwBytesRecorded);
+    const std::size_t most = std::min<std::size_t>(m_staged.size(), h->dwBufferLength - h->dwBytesRecorded);
     std::size_t n = 0;
     bool ended = false;
-    for (auto it = staged_.begin(); n < most; ++it) {
+    for (auto it = m_staged.begin(); n < most; ++it) {
       if (*it == 0xF0 && n > 0) break;
       ++n;
       if (*it == 0xF7) {
@@ -98,95 +98,95 @@ void InputAssembler::Deliver() {
         break;
       }
     }
-    std::copy_n(staged_.begin(), n, h->lpData + h->dwBytesRecorded);
-    staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(n));
+    std::copy_n(m_staged.begin(), n, h->lpData + h->dwBytesRecorded);
+    m_staged.erase(m_staged.begin(), m_staged.begin() + static_cast<std::ptrdiff_t>(n));
     h->dwBytesRecorded += static_cast<DWORD>(n);
     if (ended || h->dwBytesRecorded == h->dwBufferLength) HandBack(h);
   }
 }
 
 void InputAssembler::HandBack(MIDIHDR* header) {
-  headers_.pop_front();
+  m_headers.pop_front();
   CompleteHeader(header);
 }
 
 void InputAssembler::ClearStaging() {
-  staged_.clear();
-  staged_.shrink_to_fit();
-  tailEnded_ = false;
-  inSysEx_ = false;
-  dropping_ = false;
+  m_staged.clear();
+  m_staged.shrink_to_fit();
+  m_tailEnded = false;
+  m_inSysEx = false;
+  m_dropping = false;
 }
 
 MMRESULT InputAssembler::AddBuffer(MIDIHDR* header) {
-  std::lock_guard lock(mutex_);
-  if (disconnected_ && staged_.empty()) return MIDIERR_DISCONNECTED;
+  std::lock_guard lock(m_mutex);
+  if (m_disconnected && m_staged.empty()) return MIDIERR_DISCONNECTED;
   if (!header->lpData || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
   header->dwBytesRecorded = 0;
-  headers_.push_back(header);
-  if (running_ || disconnected_) Deliver();
+  m_headers.push_back(header);
+  if (m_running || m_disconnected) Deliver();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT InputAssembler::Start() {
-  std::lock_guard lock(mutex_);
-  if (disconnected_) return MIDIERR_DISCONNECTED;
-  if (!running_) ClearStaging();
-  running_ = true;
+  std::lock_guard lock(m_mutex);
+  if (m_disconnected) return MIDIERR_DISCONNECTED;
+  if (!m_running) ClearStaging();
+  m_running = true;
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT InputAssembler::Stop() {
-  std::lock_guard lock(mutex_);
-  running_ = false;
+  std::lock_guard lock(m_mutex);
+  m_running = false;
   ClearStaging();
-  if (!headers_.empty() && headers_.front()->dwBytesRecorded > 0) HandBack(headers_.front());
+  if (!m_headers.empty() && m_headers.front()->dwBytesRecorded > 0) HandBack(m_headers.front());
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT InputAssembler::Reset() {
-  std::lock_guard lock(mutex_);
-  running_ = false;
+  std::lock_guard lock(m_mutex);
+  m_running = false;
   ClearStaging();
-  while (!headers_.empty()) HandBack(headers_.front());
+  while (!m_headers.empty()) HandBack(m_headers.front());
   return MMSYSERR_NOERROR;
 }
 
 std::uint64_t InputAssembler::LostBytes() const {
-  std::lock_guard lock(mutex_);
-  return lost_;
+  std::lock_guard lock(m_mutex);
+  return m_lost;
 }
 
 std::uint64_t InputAssembler::Overruns() const {
-  std::lock_guard lock(mutex_);
-  return overruns_;
+  std::lock_guard lock(m_mutex);
+  return m_overruns;
 }
 
 void InputAssembler::Disconnect() {
-  std::lock_guard lock(mutex_);
-  if (disconnected_) return;
-  disconnected_ = true;
+  std::lock_guard lock(m_mutex);
+  if (m_disconnected) return;
+  m_disconnected = true;
   // Nothing more comes: a message under way ends where it was cut, and what
   // arrived before the port went is still the program's.
-  running_ = false;
-  if (inSysEx_ && !dropping_) tailEnded_ = true;
-  inSysEx_ = false;
-  dropping_ = false;
-  const std::size_t queued = headers_.size();
+  m_running = false;
+  if (m_inSysEx && !m_dropping) m_tailEnded = true;
+  m_inSysEx = false;
+  m_dropping = false;
+  const std::size_t queued = m_headers.size();
   Deliver();
   // The program learns of the loss when it hands a completed block back, so
   // one block completes even with nothing in it.
-  if (!headers_.empty() && headers_.size() == queued) HandBack(headers_.front());
+  if (!m_headers.empty() && m_headers.size() == queued) HandBack(m_headers.front());
 }
 
 bool InputAssembler::IsRunning() const {
-  std::lock_guard lock(mutex_);
-  return running_;
+  std::lock_guard lock(m_mutex);
+  return m_running;
 }
 
 std::size_t InputAssembler::StagedBytes() const {
-  std::lock_guard lock(mutex_);
-  return staged_.size();
+  std::lock_guard lock(m_mutex);
+  return m_staged.size();
 }
 
 }  // namespace vmx::midi
@@ -194,8 +194,8 @@ std::size_t InputAssembler::StagedBytes() const {
 namespace vmx::midi {
 
 std::size_t InputAssembler::QueuedHeaders() const {
-  std::lock_guard lock(mutex_);
-  return headers_.size();
+  std::lock_guard lock(m_mutex);
+  return m_headers.size();
 }
 
 }  // namespace vmx::midi

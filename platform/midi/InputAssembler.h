@@ -37,7 +37,7 @@ constexpr std::size_t kDefaultStagingBytes = std::size_t{64} << 20;
 
 class InputAssembler : public InputConnection {
  public:
-  explicit InputAssembler(std::size_t stagingLimit = kDefaultStagingBytes) : limit_(stagingLimit) {}
+  explicit InputAssembler(std::size_t stagingLimit = kDefaultStagingBytes) : m_limit(stagingLimit) {}
   ~InputAssembler() override;
 
   // Backend thread: raw MIDI bytes in arrival order, in chunks of any size
@@ -77,21 +77,21 @@ class InputAssembler : public InputConnection {
   void HandBack(MIDIHDR* header);
   void ClearStaging();
 
-  const std::size_t limit_;
-  mutable std::mutex mutex_;
-  std::deque<MIDIHDR*> headers_;  // oldest first; the front one may be partly filled
+  const std::size_t m_limit;
+  mutable std::mutex m_mutex;
+  std::deque<MIDIHDR*> m_headers;  // oldest first; the front one may be partly filled
   // Messages not yet moved into headers, back to back: each begins with F0,
   // so a header is handed back before an F0 and after an F7.
-  std::deque<BYTE> staged_;
-  // The last message (the tail of staged_, or of the oldest header when
+  std::deque<BYTE> m_staged;
+  // The last message (the tail of m_staged, or of the oldest header when
   // nothing is staged) ended without F7: nothing more of it will come.
-  bool tailEnded_ = false;
-  std::uint64_t lost_ = 0;
-  std::uint64_t overruns_ = 0;
-  bool running_ = false;
-  bool inSysEx_ = false;
-  bool dropping_ = false;  // the current message lost bytes: drop it to its end
-  bool disconnected_ = false;
+  bool m_tailEnded = false;
+  std::uint64_t m_lost = 0;
+  std::uint64_t m_overruns = 0;
+  bool m_running = false;
+  bool m_inSysEx = false;
+  bool m_dropping = false;  // the current message lost bytes: drop it to its end
+  bool m_disconnected = false;
 };
 
 }  // namespace vmx::midi

@@ -50,28 +50,28 @@ MMRESULT OutputSink::WriteNow(std::span<const BYTE>, Kind, std::size_t& taken) {
 }
 
 OutputPump::OutputPump(std::unique_ptr<OutputSink> sink, PumpConfig config)
-    : sink_(std::move(sink)),
-      pacer_(config.clock ? *config.clock : CurrentClock(), config.bytesPerSecond),
-      thread_([this](std::stop_token stop) { Run(stop); }) {}
+    : m_sink(std::move(sink)),
+      m_pacer(config.clock ? *config.clock : CurrentClock(), config.bytesPerSecond),
+      m_thread([this](std::stop_token stop) { Run(stop); }) {}
 
 OutputPump::~OutputPump() {
   // Long blocks stop where they are, but a channel message the program was
   // told went out (a note-off, say) still goes: dropping it leaves a note
   // sounding on the instrument.
-  closing_.request_stop();
+  m_closing.request_stop();
   {
-    std::unique_lock lock(mutex_);
-    idle_.wait_for(lock, kChannelGrace, [&] { return failure_ || channelsPending_ == 0; });
+    std::unique_lock lock(m_mutex);
+    m_idle.wait_for(lock, kChannelGrace, [&] { return m_failure || m_channelsPending == 0; });
   }
-  thread_.request_stop();
-  sink_->Cancel();
-  thread_.join();
+  m_thread.request_stop();
+  m_sink->Cancel();
+  m_thread.join();
   FailAll();
 }
 
 MMRESULT OutputPump::Failure() const {
-  std::lock_guard lock(mutex_);
-  return failure_;
+  std::lock_guard lock(m_mutex);
+  return m_failure;
 }
 
 MMRESULT OutputPump::Prepare(MIDIHDR*) { return Failure() ? MIDIERR_DISCONNECTED : MMSYSERR_NOERROR; }
@@ -100,73 +100,73 @@ MMRESULT OutputPump::SendBytes(std::vector<BYTE> bytes) {
 }
 
 MMRESULT OutputPump::Enqueue(Item item) {
-  std::unique_lock lock(mutex_);
-  if (failure_) return MIDIERR_DISCONNECTED;
-  if (item.kind == OutputSink::Kind::Channel) ++channelsPending_;
-  if (busy_ || !queue_.empty()) {
-    queue_.push_back(std::move(item));
+  std::unique_lock lock(m_mutex);
+  if (m_failure) return MIDIERR_DISCONNECTED;
+  if (item.kind == OutputSink::Kind::Channel) ++m_channelsPending;
+  if (m_busy || !m_queue.empty()) {
+    m_queue.push_back(std::move(item));
     lock.unlock();
-    wake_.notify_one();
+    m_wake.notify_one();
     return MMSYSERR_NOERROR;
   }
-  // Idle: this thread hands on what may go now; while it does, busy_ keeps
+  // Idle: this thread hands on what may go now; while it does, m_busy keeps
   // the pump's thread and other senders behind it.
-  busy_ = true;
+  m_busy = true;
   lock.unlock();
   const MMRESULT r = PumpNow(item);
   lock.lock();
   if (r == kUnfinished) {
-    busy_ = false;
-    queue_.push_front(std::move(item));  // ahead of whatever came meanwhile
+    m_busy = false;
+    m_queue.push_front(std::move(item));  // ahead of whatever came meanwhile
     lock.unlock();
-    wake_.notify_one();
+    m_wake.notify_one();
     return MMSYSERR_NOERROR;
   }
   Finish(item, r, lock);
-  const bool more = !queue_.empty();
+  const bool more = !m_queue.empty();
   lock.unlock();
-  if (more) wake_.notify_one();
+  if (more) m_wake.notify_one();
   return MMSYSERR_NOERROR;
 }
 
 void OutputPump::Drain() {
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  std::unique_lock lock(m_mutex);
+  m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
 }
 
 void OutputPump::Run(std::stop_token stop) {
-  std::stop_callback closeToo(stop, [this] { closing_.request_stop(); });
+  std::stop_callback closeToo(stop, [this] { m_closing.request_stop(); });
   for (;;) {
     Item item;
     {
-      std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [&] { return !queue_.empty() && !busy_; })) return;
-      item = std::move(queue_.front());
-      queue_.pop_front();
-      busy_ = true;
+      std::unique_lock lock(m_mutex);
+      if (!m_wake.wait(lock, stop, [&] { return !m_queue.empty() && !m_busy; })) return;
+      item = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_busy = true;
     }
     const bool channel = item.kind == OutputSink::Kind::Channel;
-    const MMRESULT r = Pump(item, channel ? stop : closing_.get_token());
-    std::unique_lock lock(mutex_);
+    const MMRESULT r = Pump(item, channel ? stop : m_closing.get_token());
+    std::unique_lock lock(m_mutex);
     Finish(item, r, lock);
   }
 }
 
 void OutputPump::Finish(Item& item, MMRESULT r, std::unique_lock<std::mutex>& lock) {
-  busy_ = false;
-  if (item.kind == OutputSink::Kind::Channel) --channelsPending_;
+  m_busy = false;
+  if (item.kind == OutputSink::Kind::Channel) --m_channelsPending;
   if (r == MMSYSERR_NOERROR) {
     if (item.header) CompleteHeader(item.header);
   } else {
     if (item.header) CompleteHeader(item.header, MHDR_FAILED);
     if (r != kStopped) {
-      failure_ = r;
+      m_failure = r;
       lock.unlock();
       FailAll();
       lock.lock();
     }
   }
-  idle_.notify_all();
+  m_idle.notify_all();
 }
 
 namespace {
@@ -180,18 +180,18 @@ MMRESULT OutputPump::Pump(Item& item, std::stop_token stop) {
   const std::span<const BYTE> all = ItemBytes(item.header, item.bytes);
   // A channel message is never split.
   const std::size_t piece =
-      item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, sink_->MaxPiece());
-  if (item.header) pacer_.StartBlock(all.size());
+      item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, m_sink->MaxPiece());
+  if (item.header) m_pacer.StartBlock(all.size());
   MMRESULT r = MMSYSERR_NOERROR;
   while (item.handed < all.size()) {
     const std::size_t n = std::min(piece, all.size() - item.handed);
-    if (!pacer_.WaitToSend(n, stop)) {
+    if (!m_pacer.WaitToSend(n, stop)) {
       r = kStopped;
       break;
     }
-    r = sink_->Write(all.subspan(item.handed, n), item.kind);
+    r = m_sink->Write(all.subspan(item.handed, n), item.kind);
     if (r) break;
-    pacer_.Sent(n);
+    m_pacer.Sent(n);
     item.handed += n;
   }
   if (item.header) item.header->dwBytesRecorded = static_cast<DWORD>(item.handed);
@@ -201,17 +201,17 @@ MMRESULT OutputPump::Pump(Item& item, std::stop_token stop) {
 MMRESULT OutputPump::PumpNow(Item& item) {
   const std::span<const BYTE> all = ItemBytes(item.header, item.bytes);
   const std::size_t piece =
-      item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, sink_->MaxPiece());
-  if (item.header) pacer_.StartBlock(all.size());
+      item.kind == OutputSink::Kind::Channel ? all.size() : std::max<std::size_t>(1, m_sink->MaxPiece());
+  if (item.header) m_pacer.StartBlock(all.size());
   while (item.handed < all.size()) {
     const std::size_t n = std::min(piece, all.size() - item.handed);
-    const Clock::Duration wait = pacer_.TimeToSend(n);
+    const Clock::Duration wait = m_pacer.TimeToSend(n);
     if (wait > kSenderWait) return kUnfinished;
-    if (wait > Clock::Duration::zero() && !pacer_.WaitToSend(n, closing_.get_token())) return kUnfinished;
+    if (wait > Clock::Duration::zero() && !m_pacer.WaitToSend(n, m_closing.get_token())) return kUnfinished;
     std::size_t taken = 0;
-    const MMRESULT r = sink_->WriteNow(all.subspan(item.handed, n), item.kind, taken);
+    const MMRESULT r = m_sink->WriteNow(all.subspan(item.handed, n), item.kind, taken);
     taken = std::min(taken, n);
-    pacer_.Sent(taken);
+    m_pacer.Sent(taken);
     item.handed += taken;
     if (r) {
       if (item.header) item.header->dwBytesRecorded = static_cast<DWORD>(item.handed);
@@ -226,10 +226,10 @@ MMRESULT OutputPump::PumpNow(Item& item) {
 void OutputPump::FailAll() {
   std::deque<Item> rest;
   {
-    std::lock_guard lock(mutex_);
-    rest.swap(queue_);
+    std::lock_guard lock(m_mutex);
+    rest.swap(m_queue);
     for (const Item& item : rest)
-      if (item.kind == OutputSink::Kind::Channel) --channelsPending_;
+      if (item.kind == OutputSink::Kind::Channel) --m_channelsPending;
   }
   for (Item& item : rest) {
     if (item.header) {
@@ -237,7 +237,7 @@ void OutputPump::FailAll() {
       CompleteHeader(item.header, MHDR_FAILED);
     }
   }
-  idle_.notify_all();
+  m_idle.notify_all();
 }
 
 }  // namespace vmx::midi

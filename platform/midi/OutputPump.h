@@ -72,7 +72,7 @@ class OutputPump final : public OutputConnection {
   MMRESULT Prepare(MIDIHDR* header) override;
   MMRESULT SendLong(MIDIHDR* header) override;
   MMRESULT SendShort(DWORD message) override;
-  std::uint64_t Xruns() const override { return sink_->Xruns(); }
+  std::uint64_t Xruns() const override { return m_sink->Xruns(); }
   // Queues bytes the pump owns (an instrument's answer); they go out as SysEx
   // pieces and nothing is completed.
   MMRESULT SendBytes(std::vector<BYTE> bytes);
@@ -100,17 +100,17 @@ class OutputPump final : public OutputConnection {
   void Finish(Item& item, MMRESULT r, std::unique_lock<std::mutex>& lock);
   void FailAll();
 
-  std::unique_ptr<OutputSink> sink_;
-  Pacer pacer_;
-  mutable std::mutex mutex_;
-  std::condition_variable_any wake_;
-  std::condition_variable idle_;
-  std::deque<Item> queue_;
-  bool busy_ = false;  // an item has been taken off the queue and is in progress (in either thread)
-  std::size_t channelsPending_ = 0;  // channel messages queued or in progress
-  std::stop_source closing_;          // stops long items only; the thread's stop stops all
-  MMRESULT failure_ = MMSYSERR_NOERROR;
-  std::jthread thread_;  // last: started once everything else exists
+  std::unique_ptr<OutputSink> m_sink;
+  Pacer m_pacer;
+  mutable std::mutex m_mutex;
+  std::condition_variable_any m_wake;
+  std::condition_variable m_idle;
+  std::deque<Item> m_queue;
+  bool m_busy = false;  // an item has been taken off the queue and is in progress (in either thread)
+  std::size_t m_channelsPending = 0;  // channel messages queued or in progress
+  std::stop_source m_closing;          // stops long items only; the thread's stop stops all
+  MMRESULT m_failure = MMSYSERR_NOERROR;
+  std::jthread m_thread;  // last: started once everything else exists
 };
 
 // Bytes of a channel message by its status byte (0 for a byte that is no status).

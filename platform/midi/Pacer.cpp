@@ -17,8 +17,8 @@ std::uint32_t MidiRateFromEnvironment() {
 
 Clock::Duration Pacer::DueTime(std::uint64_t bytes) const {
   // Rounded up: a piece is never released early.
-  const std::uint64_t ns = (bytes * 1'000'000'000ull + rate_ - 1) / rate_;
-  return origin_ + Clock::Duration(static_cast<Clock::Duration::rep>(ns));
+  const std::uint64_t ns = (bytes * 1'000'000'000ull + m_rate - 1) / m_rate;
+  return m_origin + Clock::Duration(static_cast<Clock::Duration::rep>(ns));
 }
 
 Clock::Duration Pacer::CarryLimit(std::uint32_t bytesPerSecond, std::size_t n) {
@@ -29,25 +29,25 @@ Clock::Duration Pacer::CarryLimit(std::uint32_t bytesPerSecond, std::size_t n) {
 }
 
 Clock::Duration Pacer::Release(std::size_t n, Clock::Duration now) {
-  if (now > DueTime(bytes_) + CarryLimit(rate_, block_)) {  // the cable has gone idle: a new transfer starts now
-    origin_ = now;
-    bytes_ = 0;
+  if (now > DueTime(m_bytes) + CarryLimit(m_rate, m_block)) {  // the cable has gone idle: a new transfer starts now
+    m_origin = now;
+    m_bytes = 0;
   }
-  return DueTime(bytes_ + n);
+  return DueTime(m_bytes + n);
 }
 
 bool Pacer::WaitToSend(std::size_t n, std::stop_token stop) {
   if (stop.stop_requested()) return false;
-  if (rate_ == 0) return true;
-  const Clock::Duration now = clock_.Now();
+  if (m_rate == 0) return true;
+  const Clock::Duration now = m_clock.Now();
   const Clock::Duration due = Release(n, now);
   if (due <= now) return true;
-  return clock_.SleepUntil(due, stop);
+  return m_clock.SleepUntil(due, stop);
 }
 
 Clock::Duration Pacer::TimeToSend(std::size_t n) {
-  if (rate_ == 0) return {};
-  const Clock::Duration now = clock_.Now();
+  if (m_rate == 0) return {};
+  const Clock::Duration now = m_clock.Now();
   return std::max(Release(n, now) - now, Clock::Duration::zero());
 }
 

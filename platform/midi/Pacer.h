@@ -33,33 +33,33 @@ class Pacer {
   // message from the terminal) carries over no more than this.
   static constexpr std::size_t kCarryBytes = 256;
 
-  Pacer(Clock& clock, std::uint32_t bytesPerSecond) : clock_(clock), rate_(bytesPerSecond) {}
+  Pacer(Clock& clock, std::uint32_t bytesPerSecond) : m_clock(clock), m_rate(bytesPerSecond) {}
 
   // Waits until n more bytes may be handed on; false when stopped first.
   bool WaitToSend(std::size_t n, std::stop_token stop);
   // How long until n more bytes may be handed on (zero: now).
   Clock::Duration TimeToSend(std::size_t n);
   // Records that the n bytes were handed on.
-  void Sent(std::size_t n) { bytes_ += n; }
+  void Sent(std::size_t n) { m_bytes += n; }
   // A long block of n bytes begins: an idle cable for up to its time is a
   // late wake-up between the blocks of one transfer, made up.
-  void StartBlock(std::size_t n) { block_ = n; }
+  void StartBlock(std::size_t n) { m_block = n; }
   // The longest idle cable that is still made up, for a block of n bytes.
   static Clock::Duration CarryLimit(std::uint32_t bytesPerSecond, std::size_t n);
 
-  std::uint32_t Rate() const { return rate_; }
-  Clock& GetClock() { return clock_; }
+  std::uint32_t Rate() const { return m_rate; }
+  Clock& GetClock() { return m_clock; }
 
  private:
   Clock::Duration DueTime(std::uint64_t bytes) const;
   // When n more bytes may go, seen at now (a transfer after an idle cable starts at now).
   Clock::Duration Release(std::size_t n, Clock::Duration now);
 
-  Clock& clock_;
-  std::uint32_t rate_;
-  Clock::Duration origin_{0};
-  std::uint64_t bytes_ = 0;  // handed on since origin_
-  std::size_t block_ = 0;    // bytes of the current long block
+  Clock& m_clock;
+  std::uint32_t m_rate;
+  Clock::Duration m_origin{0};
+  std::uint64_t m_bytes = 0;  // handed on since m_origin
+  std::size_t m_block = 0;    // bytes of the current long block
 };
 
 }  // namespace vmx::midi

@@ -33,16 +33,16 @@ BYTE VirtualSynth::Checksum(std::span<const BYTE> data) {
 }
 
 void VirtualSynth::ResetBank() {
-  std::lock_guard lock(mutex_);
-  bank_.clear();
-  for (int v = 0; v < kVoices; ++v) bank_.push_back(FactoryVoice(v));
-  message_.clear();
-  inSysEx_ = false;
+  std::lock_guard lock(m_mutex);
+  m_bank.clear();
+  for (int v = 0; v < kVoices; ++v) m_bank.push_back(FactoryVoice(v));
+  m_message.clear();
+  m_inSysEx = false;
 }
 
 std::vector<BYTE> VirtualSynth::DumpLocked(int v) const {
   std::vector<BYTE> d = {0xF0, kManufacturer, kModel, 0x00, 0x20, static_cast<BYTE>(v)};
-  const auto& data = bank_[static_cast<std::size_t>(v)];
+  const auto& data = m_bank[static_cast<std::size_t>(v)];
   d.insert(d.end(), data.begin(), data.end());
   d.push_back(Checksum(data));
   d.push_back(0xF7);
@@ -50,33 +50,33 @@ std::vector<BYTE> VirtualSynth::DumpLocked(int v) const {
 }
 
 std::vector<BYTE> VirtualSynth::VoiceDump(int v) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(m_mutex);
   return DumpLocked(v);
 }
 
 std::vector<BYTE> VirtualSynth::Receive(std::span<const BYTE> bytes) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(m_mutex);
   std::vector<BYTE> answer;
   for (const BYTE b : bytes) {
     if (b >= 0xF8) continue;
     if (b == 0xF0) {
-      message_.assign(1, b);
-      inSysEx_ = true;
-      tooLong_ = false;
+      m_message.assign(1, b);
+      m_inSysEx = true;
+      m_tooLong = false;
     } else if (b == 0xF7) {
-      if (!inSysEx_) continue;
-      inSysEx_ = false;
-      if (tooLong_) continue;
-      message_.push_back(b);
-      const auto a = Answer(message_);
+      if (!m_inSysEx) continue;
+      m_inSysEx = false;
+      if (m_tooLong) continue;
+      m_message.push_back(b);
+      const auto a = Answer(m_message);
       answer.insert(answer.end(), a.begin(), a.end());
     } else if (b & 0x80) {
-      inSysEx_ = false;
-    } else if (inSysEx_) {
-      if (message_.size() + 1 < kLongestMessage)
-        message_.push_back(b);
+      m_inSysEx = false;
+    } else if (m_inSysEx) {
+      if (m_message.size() + 1 < kLongestMessage)
+        m_message.push_back(b);
       else
-        tooLong_ = true;  // nothing it understands is this long
+        m_tooLong = true;  // nothing it understands is this long
     }
   }
   return answer;
@@ -100,7 +100,7 @@ std::vector<BYTE> VirtualSynth::Answer(const std::vector<BYTE>& m) {
   }
   if (command == 0x20 && n == kDumpBytes && m[5] < kVoices) {
     const std::span<const BYTE> data(m.data() + 6, kVoiceBytes);
-    if (Checksum(data) == m[6 + kVoiceBytes]) bank_[m[5]].assign(data.begin(), data.end());
+    if (Checksum(data) == m[6 + kVoiceBytes]) m_bank[m[5]].assign(data.begin(), data.end());
   }
   return {};
 }

@@ -56,11 +56,11 @@ class VirtualSynth {
   std::vector<BYTE> Answer(const std::vector<BYTE>& message);
   std::vector<BYTE> DumpLocked(int voice) const;
 
-  mutable std::mutex mutex_;
-  std::vector<std::vector<BYTE>> bank_;
-  std::vector<BYTE> message_;  // the System-Exclusive message arriving
-  bool inSysEx_ = false;
-  bool tooLong_ = false;
+  mutable std::mutex m_mutex;
+  std::vector<std::vector<BYTE>> m_bank;
+  std::vector<BYTE> m_message;  // the System-Exclusive message arriving
+  bool m_inSysEx = false;
+  bool m_tooLong = false;
 };
 
 // The instrument behind the built-in device (one per process, like one box on the desk).

@@ -83,19 +83,19 @@ std::vector<ProcPort> ProcPorts() {
 class Peer {
  public:
   Peer() {
-    EXPECT_EQ(snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);
-    snd_seq_set_client_name(seq_, "vmx-peer");
+    EXPECT_EQ(snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);
+    snd_seq_set_client_name(m_seq, "vmx-peer");
   }
-  ~Peer() { snd_seq_close(seq_); }
-  int Client() { return snd_seq_client_id(seq_); }
+  ~Peer() { snd_seq_close(m_seq); }
+  int Client() { return snd_seq_client_id(m_seq); }
   int AddPort(const char* name) {
-    return snd_seq_create_simple_port(seq_, name,
+    return snd_seq_create_simple_port(m_seq, name,
                                       SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_READ |
                                           SND_SEQ_PORT_CAP_SUBS_WRITE | SND_SEQ_PORT_CAP_DUPLEX,
                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   }
-  void DeletePort(int port) { EXPECT_EQ(snd_seq_delete_simple_port(seq_, port), 0); }
-  snd_seq_t* Seq() { return seq_; }
+  void DeletePort(int port) { EXPECT_EQ(snd_seq_delete_simple_port(m_seq, port), 0); }
+  snd_seq_t* Seq() { return m_seq; }
 
   // "client:port" of every subscriber of a port: those reading from it
   // (SND_SEQ_QUERY_SUBS_READ) or writing to it.
@@ -107,7 +107,7 @@ class Peer {
     snd_seq_query_subscribe_set_type(q, type);
     snd_seq_query_subscribe_set_index(q, 0);
     std::vector<std::string> subs;
-    while (snd_seq_query_port_subscribers(seq_, q) >= 0) {
+    while (snd_seq_query_port_subscribers(m_seq, q) >= 0) {
       const snd_seq_addr_t* a = snd_seq_query_subscribe_get_addr(q);
       subs.push_back(std::to_string(a->client) + ":" + std::to_string(a->port));
       snd_seq_query_subscribe_set_index(q, snd_seq_query_subscribe_get_index(q) + 1);
@@ -116,7 +116,7 @@ class Peer {
   }
 
  private:
-  snd_seq_t* seq_ = nullptr;
+  snd_seq_t* m_seq = nullptr;
 };
 
 class AlsaKernel : public ::testing::Test {
@@ -154,12 +154,12 @@ class AlsaKernel : public ::testing::Test {
   // Waits for the oldest queued input block, appends what it recorded to got
   // and queues it again; false when nothing came within the limit.
   bool TakeNext(std::vector<Bytes>& got, std::chrono::steady_clock::duration limit = kDeadline) {
-    MIDIHDR& h = headers[next_];
+    MIDIHDR& h = headers[m_next];
     if (!WaitDone(h, limit)) return false;
     const auto* p = reinterpret_cast<const BYTE*>(h.lpData);
     got.emplace_back(p, p + h.dwBytesRecorded);
     EXPECT_EQ(midiInAddBuffer(in, &h, sizeof h), MMSYSERR_NOERROR);
-    next_ = (next_ + 1) % headers.size();
+    m_next = (m_next + 1) % headers.size();
     return true;
   }
   void CloseLoop() {
@@ -232,7 +232,7 @@ class AlsaKernel : public ::testing::Test {
   std::vector<MIDIHDR> headers;
 
  private:
-  std::size_t next_ = 0;
+  std::size_t m_next = 0;
 };
 
 TEST_F(AlsaKernel, ListsTheKernelsPortsByClientAndPortWithTheBuiltInDevicesAfterThem) {

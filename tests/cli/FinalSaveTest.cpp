@@ -34,41 +34,41 @@ class FinalSave : public ::testing::Test {
   void SetUp() override {
     std::string t = (fs::temp_directory_path() / "vmx-save-XXXXXX").string();
     ASSERT_TRUE(::mkdtemp(t.data()));
-    dir_ = t;
-    err_ = open_memstream(&errText_, &errSize_);
-    io_.out = err_;
-    io_.err = err_;
+    m_dir = t;
+    m_err = open_memstream(&m_errText, &m_errSize);
+    m_io.out = m_err;
+    m_io.err = m_err;
     g_taskNumberOverride = 4242;
   }
   void TearDown() override {
     g_taskNumberOverride = -1;
-    std::fclose(err_);
-    std::free(errText_);
-    fs::remove_all(dir_);
+    std::fclose(m_err);
+    std::free(m_errText);
+    fs::remove_all(m_dir);
   }
   std::string Errors() {
-    std::fflush(err_);
-    return std::string(errText_, errSize_);
+    std::fflush(m_err);
+    return std::string(m_errText, m_errSize);
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
   // A receive file holding text, made and held the way reception does.
   std::unique_ptr<CRecording> Recording(const std::string& text) {
     auto rec = std::make_unique<CRecording>();
-    EXPECT_TRUE(CreateReceiveFile(dir_.string(), *rec, io_)) << Errors();
+    EXPECT_TRUE(CreateReceiveFile(m_dir.string(), *rec, m_io)) << Errors();
     EXPECT_EQ(::write(rec->File().Handle(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
     return rec;
   }
 
-  fs::path dir_;
-  std::FILE* err_ = nullptr;
-  char* errText_ = nullptr;
-  std::size_t errSize_ = 0;
-  Io io_;
+  fs::path m_dir;
+  std::FILE* m_err = nullptr;
+  char* m_errText = nullptr;
+  std::size_t m_errSize = 0;
+  Io m_io;
   static inline auto never = [] { return false; };
 };
 
@@ -77,8 +77,8 @@ TEST_F(FinalSave, SavesTheBytesWithTheRecordingsTimeAndRemovesTheTemporaryFiles)
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, rec->Path().c_str(), times, 0), 0);
 
-  const fs::path target = dir_ / "voices.syx";
-  EXPECT_EQ(SaveRecording(*rec, target.string(), false, never, io_), SaveOutcome::Saved) << Errors();
+  const fs::path target = m_dir / "voices.syx";
+  EXPECT_EQ(SaveRecording(*rec, target.string(), false, never, m_io), SaveOutcome::Saved) << Errors();
   EXPECT_EQ(ReadAll(target), "\xF0\x7D\x01\xF7");
   struct stat st;
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -88,21 +88,21 @@ TEST_F(FinalSave, SavesTheBytesWithTheRecordingsTimeAndRemovesTheTemporaryFiles)
 }
 
 TEST_F(FinalSave, ReceiveFileNeverTakesOverAFileAlreadyThere) {
-  WriteAll(dir_ / "bk004242", "someone's");
+  WriteAll(m_dir / "bk004242", "someone's");
   const auto rec = Recording("new");
   EXPECT_EQ(fs::path(rec->Path()).filename(), "bka04242");
-  EXPECT_EQ(ReadAll(dir_ / "bk004242"), "someone's");
+  EXPECT_EQ(ReadAll(m_dir / "bk004242"), "someone's");
 }
 
 TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
   const auto rec = Recording("dump");
-  const fs::path target = dir_ / "voices.syx";
+  const fs::path target = m_dir / "voices.syx";
   std::string where;
-  ASSERT_TRUE(CheckTarget(target.string(), false, io_, where));
-  EXPECT_EQ(where, dir_.string());
+  ASSERT_TRUE(CheckTarget(target.string(), false, m_io, where));
+  EXPECT_EQ(where, m_dir.string());
   WriteAll(target, "older");  // another program wrote it during the reception
 
-  EXPECT_EQ(SaveRecording(*rec, target.string(), false, never, io_), SaveOutcome::Failed);
+  EXPECT_EQ(SaveRecording(*rec, target.string(), false, never, m_io), SaveOutcome::Failed);
   EXPECT_EQ(ReadAll(target), "older");
   EXPECT_EQ(ReadAll(rec->Path()), "dump");  // what arrived is still there, and the message says where
   EXPECT_NE(Errors().find("File exists; use --force to replace it: " + target.string()), std::string::npos) << Errors();
@@ -111,7 +111,7 @@ TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
 
   // Forced, even over a read-only file.
   ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-  EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, io_), SaveOutcome::Saved);
+  EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, m_io), SaveOutcome::Saved);
   EXPECT_EQ(ReadAll(target), "dump");
   EXPECT_EQ(Names(), std::vector<std::string>{"voices.syx"});
 }
@@ -120,9 +120,9 @@ TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
 // somewhere the user is told of, even when its name was deleted.
 TEST_F(FinalSave, ARecordingKeptAfterItsNameWasDeletedIsCopiedToANewName) {
   const auto rec = Recording("part of a dump");
-  EXPECT_EQ(KeepRecording(*rec, dir_.string(), io_), rec->Path());
+  EXPECT_EQ(KeepRecording(*rec, m_dir.string(), m_io), rec->Path());
   ASSERT_EQ(::unlink(rec->Path().c_str()), 0);
-  const std::string kept = KeepRecording(*rec, dir_.string(), io_);
+  const std::string kept = KeepRecording(*rec, m_dir.string(), m_io);
   ASSERT_FALSE(kept.empty()) << Errors();
   EXPECT_EQ(ReadAll(kept), "part of a dump");
   EXPECT_NE(Errors().find("The temporary file was deleted"), std::string::npos) << Errors();
@@ -131,15 +131,15 @@ TEST_F(FinalSave, ARecordingKeptAfterItsNameWasDeletedIsCopiedToANewName) {
 // The save renames the recording into place: a dump needs its size on the
 // disk once, not twice.
 TEST_F(FinalSave, AFileSystemWithRoomForOneCopyIsEnough) {
-  const fs::path small = dir_ / "small";
+  const fs::path small = m_dir / "small";
   fs::create_directory(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
   const std::string dump(40000, '\x11');
   {
     CRecording rec;
-    ASSERT_TRUE(CreateReceiveFile(small.string(), rec, io_)) << Errors();
+    ASSERT_TRUE(CreateReceiveFile(small.string(), rec, m_io)) << Errors();
     ASSERT_EQ(::write(rec.File().Handle(), dump.data(), dump.size()), static_cast<ssize_t>(dump.size()));
-    EXPECT_EQ(SaveRecording(rec, (small / "voices.syx").string(), false, never, io_), SaveOutcome::Saved) << Errors();
+    EXPECT_EQ(SaveRecording(rec, (small / "voices.syx").string(), false, never, m_io), SaveOutcome::Saved) << Errors();
   }
   EXPECT_EQ(ReadAll(small / "voices.syx"), dump);
   EXPECT_EQ(Errors(), "");
@@ -148,12 +148,12 @@ TEST_F(FinalSave, AFileSystemWithRoomForOneCopyIsEnough) {
 
 // Before the rename, and (a receive file deleted meanwhile) after the copy.
 TEST_F(FinalSave, AbandonedSaveRemovesTheTemporaryFiles) {
-  const fs::path target = dir_ / "voices.syx";
+  const fs::path target = m_dir / "voices.syx";
   for (int askedAt : {1, 2}) {
     const auto rec = Recording("dump");
     if (askedAt == 2) ::unlink(rec->Path().c_str());
     int asked = 0;
-    EXPECT_EQ(SaveRecording(*rec, target.string(), false, [&] { return ++asked == askedAt; }, io_),
+    EXPECT_EQ(SaveRecording(*rec, target.string(), false, [&] { return ++asked == askedAt; }, m_io),
               SaveOutcome::Abandoned);
     EXPECT_TRUE(Names().empty()) << askedAt;
   }
@@ -162,8 +162,8 @@ TEST_F(FinalSave, AbandonedSaveRemovesTheTemporaryFiles) {
 // Whatever happens to the receive file's name during the reception, the
 // bytes we hold are saved and whatever stands under the name is left alone.
 TEST_F(FinalSave, ARecordingDeletedOrReplacedIsStillSavedFromTheOpenFile) {
-  WriteAll(dir_ / "private", "another user's secret");
-  const fs::path target = dir_ / "voices.syx";
+  WriteAll(m_dir / "private", "another user's secret");
+  const fs::path target = m_dir / "voices.syx";
   struct Case {
     const char* what;
     std::function<void(const std::string&)> tamper;
@@ -174,7 +174,7 @@ TEST_F(FinalSave, ARecordingDeletedOrReplacedIsStillSavedFromTheOpenFile) {
       {"link to another file",
        [&](const std::string& p) {
          ::unlink(p.c_str());
-         ASSERT_EQ(::symlink((dir_ / "private").c_str(), p.c_str()), 0);
+         ASSERT_EQ(::symlink((m_dir / "private").c_str(), p.c_str()), 0);
        },
        "The temporary file was replaced", {"bk004242"}},
       {"directory",
@@ -188,10 +188,10 @@ TEST_F(FinalSave, ARecordingDeletedOrReplacedIsStillSavedFromTheOpenFile) {
     SCOPED_TRACE(c.what);
     const auto rec = Recording("\xF0\x7D\x01\xF7");
     c.tamper(rec->Path());
-    EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, io_), SaveOutcome::Saved) << Errors();
+    EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, m_io), SaveOutcome::Saved) << Errors();
     EXPECT_EQ(ReadAll(target), "\xF0\x7D\x01\xF7");
     EXPECT_NE(Errors().find(c.note), std::string::npos) << Errors();
-    EXPECT_EQ(ReadAll(dir_ / "private"), "another user's secret");
+    EXPECT_EQ(ReadAll(m_dir / "private"), "another user's secret");
     std::vector<std::string> names = c.left;
     names.insert(names.end(), {"private", "voices.syx"});
     std::sort(names.begin(), names.end());
@@ -202,16 +202,16 @@ TEST_F(FinalSave, ARecordingDeletedOrReplacedIsStillSavedFromTheOpenFile) {
 
 TEST_F(FinalSave, TargetsThatCannotBeSavedAreRefusedBeforeReceptionStarts) {
   std::string where;
-  WriteAll(dir_ / "old.syx", "x");
-  EXPECT_FALSE(CheckTarget((dir_ / "old.syx").string(), false, io_, where));
-  EXPECT_TRUE(CheckTarget((dir_ / "old.syx").string(), true, io_, where));
-  EXPECT_FALSE(CheckTarget(dir_.string(), true, io_, where));
-  EXPECT_FALSE(CheckTarget((dir_ / "no-such-dir" / "a.syx").string(), true, io_, where));
-  EXPECT_FALSE(CheckTarget("", true, io_, where));
-  EXPECT_FALSE(CheckTarget((dir_ / std::string(300, 'a')).string(), true, io_, where));
+  WriteAll(m_dir / "old.syx", "x");
+  EXPECT_FALSE(CheckTarget((m_dir / "old.syx").string(), false, m_io, where));
+  EXPECT_TRUE(CheckTarget((m_dir / "old.syx").string(), true, m_io, where));
+  EXPECT_FALSE(CheckTarget(m_dir.string(), true, m_io, where));
+  EXPECT_FALSE(CheckTarget((m_dir / "no-such-dir" / "a.syx").string(), true, m_io, where));
+  EXPECT_FALSE(CheckTarget("", true, m_io, where));
+  EXPECT_FALSE(CheckTarget((m_dir / std::string(300, 'a')).string(), true, m_io, where));
   EXPECT_EQ(Errors(),
-            "velmorax: File exists; use --force to replace it: " + (dir_ / "old.syx").string() + "\n" +
-                "velmorax: The target is a directory: " + dir_.string() + "\n" +
+            "velmorax: File exists; use --force to replace it: " + (m_dir / "old.syx").string() + "\n" +
+                "velmorax: The target is a directory: " + m_dir.string() + "\n" +
                 "velmorax: COPY TARGET: File not Found.\n"
                 "velmorax: COPY TARGET: Path specification error.\n"
                 "velmorax: COPY TARGET: Path specification error.\n");

@@ -19,41 +19,41 @@ namespace {
 class FileSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
+    m_root = fs::temp_directory_path() /
             ("vmx-search-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
     char buf[4096];
     ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-    oldCwd_ = buf;
-    if (const char* p = std::getenv("PATH")) oldPath_ = p;
+    m_oldCwd = buf;
+    if (const char* p = std::getenv("PATH")) m_oldPath = p;
   }
   void TearDown() override {
     vmx::g_arrayAddsBeforeFailure = -1;
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-    if (oldPath_) {
-      ::setenv("PATH", oldPath_->c_str(), 1);
+    EXPECT_EQ(::chdir(m_oldCwd.c_str()), 0);
+    if (m_oldPath) {
+      ::setenv("PATH", m_oldPath->c_str(), 1);
     } else {
       ::unsetenv("PATH");
     }
-    for (auto& e : fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied))
+    for (auto& e : fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied))
       if (!e.is_symlink() && e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
+    fs::remove_all(m_root);
   }
-  std::string P(const std::string& rel) const { return (root_ / rel).string(); }
+  std::string P(const std::string& rel) const { return (m_root / rel).string(); }
   void Touch(const std::string& rel) const {
-    fs::create_directories((root_ / rel).parent_path());
+    fs::create_directories((m_root / rel).parent_path());
     std::ofstream(P(rel)) << "x";
   }
-  void Dir(const std::string& rel) const { fs::create_directories(root_ / rel); }
+  void Dir(const std::string& rel) const { fs::create_directories(m_root / rel); }
   static std::vector<std::string> All(const CStringArray* list) {
     return list ? list->Items() : std::vector<std::string>{};
   }
 
-  fs::path root_;
-  std::string oldCwd_;
-  std::optional<std::string> oldPath_;
+  fs::path m_root;
+  std::string m_oldCwd;
+  std::optional<std::string> m_oldPath;
 };
 
 TEST_F(FileSearchTest, NameFoundWhateverItsCaseAsOnDisk) {

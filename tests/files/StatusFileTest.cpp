@@ -21,13 +21,13 @@ using vmx::test::FileSizeLimit;
 
 class StatusFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { oldCwd_ = fs::current_path(); }
+  void SetUp() override { m_oldCwd = fs::current_path(); }
   void TearDown() override {
-    fs::current_path(oldCwd_);
+    fs::current_path(m_oldCwd);
     vmx::g_taskNumberOverride = -1;
   }
-  std::string Path(const std::string& name) const { return scratch_.Path(name); }
-  void Write(const std::string& name, const std::string& bytes) const { scratch_.Write(name, bytes); }
+  std::string Path(const std::string& name) const { return m_scratch.Path(name); }
+  void Write(const std::string& name, const std::string& bytes) const { m_scratch.Write(name, bytes); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -42,14 +42,14 @@ class StatusFileTest : public ::testing::Test {
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return s;
   }
-  vmx::test::ScratchDir scratch_;
-  const fs::path& dir_ = scratch_.Root();
-  fs::path oldCwd_;
+  vmx::test::ScratchDir m_scratch;
+  const fs::path& m_dir = m_scratch.Root();
+  fs::path m_oldCwd;
 };
 
 TEST_F(StatusFileTest, TempNameUsesTaskNumberThenLettersThenFails) {
   vmx::g_taskNumberOverride = 6703;
-  const std::string d = dir_.string();
+  const std::string d = m_dir.string();
   CStatusFile f;
   ASSERT_NE(f.MakeTempName(d.c_str(), "bk"), nullptr);
   EXPECT_EQ(f.m_szPath, d + "/bk006703");
@@ -71,7 +71,7 @@ TEST_F(StatusFileTest, TempNameUsesTaskNumberThenLettersThenFails) {
 }
 
 TEST_F(StatusFileTest, TempNameInCurrentDirectoryWithRealTaskNumber) {
-  fs::current_path(dir_);
+  fs::current_path(m_dir);
   char expected[16];
   std::snprintf(expected, sizeof expected, "tp%06u", static_cast<unsigned>(::getpid()) % 1000000u);
   CStatusFile f;
@@ -85,12 +85,12 @@ TEST_F(StatusFileTest, TempNameInCurrentDirectoryWithRealTaskNumber) {
 }
 
 TEST_F(StatusFileTest, CurrentDirectoryGoneFailsWithRecord4) {
-  fs::create_directory(dir_ / "gone");
-  fs::current_path(dir_ / "gone");
+  fs::create_directory(m_dir / "gone");
+  fs::current_path(m_dir / "gone");
   CStatusFile f;
   ASSERT_NE(f.GetCurrentDir(), nullptr);
-  EXPECT_EQ(f.m_szCurDir, (dir_ / "gone").string());
-  fs::remove(dir_ / "gone");
+  EXPECT_EQ(f.m_szCurDir, (m_dir / "gone").string());
+  fs::remove(m_dir / "gone");
   EXPECT_EQ(f.GetCurrentDir(), nullptr);
   EXPECT_EQ(f.m_status.record.id, 4);
   EXPECT_EQ(f.MakeTempName(nullptr, "bk"), nullptr);
@@ -154,7 +154,7 @@ TEST_F(StatusFileTest, OpenFailuresNameTheSide) {
   } cases[] = {
       {"source vanished", Path("dst"), Path("vanished"), "コピー元：ファイルが見つかりません"},
       {"target directory missing", Path("nodir/dst"), Path("src"), "コピー先：ファイルが見つかりません"},
-      {"target is a directory", dir_.string(), Path("src"), "コピー先：アクセスの禁止されたファイルです"},
+      {"target is a directory", m_dir.string(), Path("src"), "コピー先：アクセスの禁止されたファイルです"},
   };
   for (const auto& c : cases) {
     CStatusFile f;

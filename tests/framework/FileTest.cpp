@@ -14,15 +14,15 @@ namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  std::string Path(const std::string& name) const { return scratch_.Path(name); }
-  void Write(const std::string& name, const std::string& bytes) const { scratch_.Write(name, bytes); }
-  vmx::test::ScratchDir scratch_;
-  const fs::path& dir_ = scratch_.Root();
+  std::string Path(const std::string& name) const { return m_scratch.Path(name); }
+  void Write(const std::string& name, const std::string& bytes) const { m_scratch.Write(name, bytes); }
+  vmx::test::ScratchDir m_scratch;
+  const fs::path& m_dir = m_scratch.Root();
 };
 
 TEST_F(FileTest, OpenFailureCauses) {
   Write("plain", "x");
-  fs::create_directory(dir_ / "sub");
+  fs::create_directory(m_dir / "sub");
   struct Case {
     const char* name;
     std::string path;
@@ -95,7 +95,7 @@ TEST_F(FileTest, RemoveMissingThrowsNotFound) {
 TEST_F(FileTest, StatusAttributesAndTimes) {
   Write("plain", "abc");
   Write(".hidden", "");
-  fs::create_directory(dir_ / "sub");
+  fs::create_directory(m_dir / "sub");
   CFileStatus st;
   ASSERT_TRUE(CFile::GetStatus(Path("plain"), st));
   EXPECT_EQ(st.m_size, 3);

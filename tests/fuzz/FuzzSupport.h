@@ -24,24 +24,24 @@ namespace vmx::fuzz {
 // opens a description of its own, as a file on disk would.
 class InputFile {
  public:
-  InputFile() : fd_(::memfd_create("vmx-fuzz-input", 0)) {
-    VMX_FUZZ_CHECK(fd_ >= 0);
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  InputFile() : m_fd(::memfd_create("vmx-fuzz-input", 0)) {
+    VMX_FUZZ_CHECK(m_fd >= 0);
+    m_path = "/proc/self/fd/" + std::to_string(m_fd);
   }
   void Write(const std::uint8_t* data, std::size_t size) {
-    VMX_FUZZ_CHECK(::ftruncate(fd_, 0) == 0);
+    VMX_FUZZ_CHECK(::ftruncate(m_fd, 0) == 0);
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      ssize_t n = ::pwrite(m_fd, data + done, size - done, static_cast<off_t>(done));
       VMX_FUZZ_CHECK(n > 0);
       done += static_cast<std::size_t>(n);
     }
   }
-  const char* Path() const { return path_.c_str(); }
+  const char* Path() const { return m_path.c_str(); }
 
  private:
-  int fd_;
-  std::string path_;
+  int m_fd;
+  std::string m_path;
 };
 
 }  // namespace vmx::fuzz

@@ -17,7 +17,7 @@ class ScriptedPrompt : public vmx::ParamPrompt {
     VMX_FUZZ_CHECK(vmx::Utf8Length(q.label) >= 1 && vmx::Utf8Length(q.label) <= CRequestFile::kParamLabelChars);
     VMX_FUZZ_CHECK(q.pageStep != 0);
     VMX_FUZZ_CHECK(q.min <= q.max);  // some value can always be entered
-    switch (asked_++ % 5) {
+    switch (m_asked++ % 5) {
       case 0: return q.min;
       case 1: return q.max;
       case 2: return static_cast<std::int16_t>((q.min + q.max) / 2);
@@ -27,7 +27,7 @@ class ScriptedPrompt : public vmx::ParamPrompt {
   }
 
  private:
-  unsigned asked_ = 0;
+  unsigned m_asked = 0;
 };
 
 bool IsBuildFault(WORD id) {

@@ -66,34 +66,34 @@ class Peer {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, VMX_JACK_PEER, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&m_pid, VMX_JACK_PEER, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    stdin_ = in[1];
+    m_stdin = in[1];
     std::string said;
     char c;
     while (said.find("ready\n") == std::string::npos && ::read(out[0], &c, 1) == 1) said += c;
-    ready_ = said.find("ready\n") != std::string::npos;
+    m_ready = said.find("ready\n") != std::string::npos;
     ::close(out[0]);
   }
   ~Peer() {
     Kill();
-    if (stdin_ >= 0) ::close(stdin_);
+    if (m_stdin >= 0) ::close(m_stdin);
   }
-  bool Ready() const { return ready_; }
-  void Go() const { (void)!::write(stdin_, "\n", 1); }
+  bool Ready() const { return m_ready; }
+  void Go() const { (void)!::write(m_stdin, "\n", 1); }
   void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
   }
 
  private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  bool ready_ = false;
+  pid_t m_pid = -1;
+  int m_stdin = -1;
+  bool m_ready = false;
 };
 
 // A JACK server of the test's own, for what would disturb the shared one (a
@@ -102,26 +102,26 @@ class Peer {
 class OwnServer {
  public:
   OwnServer(const std::string& suffix, const std::string& mode, std::chrono::seconds recover = 0s)
-      : recover_(recover),
-        name_(std::string(TestJackServerName()) + "-" + suffix),
-        state_(std::string(VMX_JACK_STATE_DIR) + "-" + suffix) {
-    const std::string start = std::string(VMX_JACK_SERVER_SCRIPT) + " start " + name_ + " " + state_ + " " + mode +
+      : m_recover(recover),
+        m_name(std::string(TestJackServerName()) + "-" + suffix),
+        m_state(std::string(VMX_JACK_STATE_DIR) + "-" + suffix) {
+    const std::string start = std::string(VMX_JACK_SERVER_SCRIPT) + " start " + m_name + " " + m_state + " " + mode +
                               " >/dev/null";
-    started_ = std::system(start.c_str()) == 0;  // waits its turn when JACK has no server to spare
+    m_started = std::system(start.c_str()) == 0;  // waits its turn when JACK has no server to spare
   }
   ~OwnServer() {
     // A server still waiting out a killed client would not stop cleanly.
-    std::this_thread::sleep_for(recover_);
-    const std::string stop = std::string(VMX_JACK_SERVER_SCRIPT) + " stop " + name_ + " " + state_ + " >/dev/null";
+    std::this_thread::sleep_for(m_recover);
+    const std::string stop = std::string(VMX_JACK_SERVER_SCRIPT) + " stop " + m_name + " " + m_state + " >/dev/null";
     (void)!std::system(stop.c_str());
   }
-  bool Started() const { return started_; }
-  const std::string& Name() const { return name_; }
+  bool Started() const { return m_started; }
+  const std::string& Name() const { return m_name; }
 
  private:
-  std::chrono::seconds recover_;
-  std::string name_, state_;
-  bool started_ = false;
+  std::chrono::seconds m_recover;
+  std::string m_name, m_state;
+  bool m_started = false;
 };
 
 // The temporary file a failed receive names, read and removed.

@@ -104,15 +104,15 @@ class JackMidi : public ::testing::Test {
  protected:
   void SetUp() override {
     vmx::test::UseTestJackServer(kTestRate);
-    synth_ = std::make_unique<JackInstrument>(kSynth);
-    ASSERT_TRUE(synth_->IsOpen()) << synth_->Error();
+    m_synth = std::make_unique<JackInstrument>(kSynth);
+    ASSERT_TRUE(m_synth->IsOpen()) << m_synth->Error();
   }
   void TearDown() override {
-    if (out_) midiOutClose(out_);
-    if (in_) {
-      midiInReset(in_);
-      for (auto& h : headers_) midiInUnprepareHeader(in_, &h, sizeof h);
-      midiInClose(in_);
+    if (m_out) midiOutClose(m_out);
+    if (m_in) {
+      midiInReset(m_in);
+      for (auto& h : m_headers) midiInUnprepareHeader(m_in, &h, sizeof h);
+      midiInClose(m_in);
     }
     // Our JACK client closes, rather than dying with the process: a
     // synchronous server would wait for a dead client.
@@ -120,27 +120,27 @@ class JackMidi : public ::testing::Test {
   }
 
   void OpenOutput() {
-    const UINT device = FindOutput(synth_->InputPort());
-    ASSERT_NE(device, 0xFFFFu) << "no output device named " << synth_->InputPort();
-    ASSERT_EQ(midiOutOpen(&out_, device, 0, 0, 0), MMSYSERR_NOERROR);
+    const UINT device = FindOutput(m_synth->InputPort());
+    ASSERT_NE(device, 0xFFFFu) << "no output device named " << m_synth->InputPort();
+    ASSERT_EQ(midiOutOpen(&m_out, device, 0, 0, 0), MMSYSERR_NOERROR);
   }
 
   // Opens the input and queues blocks as the program does: forty of 1024 bytes.
   void OpenInput() {
-    const UINT device = FindInput(synth_->OutputPort());
-    ASSERT_NE(device, 0xFFFFu) << "no input device named " << synth_->OutputPort();
-    ASSERT_EQ(midiInOpen(&in_, device, 0, 0, 0), MMSYSERR_NOERROR);
-    blocks_.assign(40, std::vector<char>(1024));
-    headers_ = std::deque<MIDIHDR>(40);
+    const UINT device = FindInput(m_synth->OutputPort());
+    ASSERT_NE(device, 0xFFFFu) << "no input device named " << m_synth->OutputPort();
+    ASSERT_EQ(midiInOpen(&m_in, device, 0, 0, 0), MMSYSERR_NOERROR);
+    m_blocks.assign(40, std::vector<char>(1024));
+    m_headers = std::deque<MIDIHDR>(40);
     for (std::size_t i = 0; i < 40; ++i) {
-      MIDIHDR& h = headers_[i];
-      h.lpData = blocks_[i].data();
+      MIDIHDR& h = m_headers[i];
+      h.lpData = m_blocks[i].data();
       h.dwBufferLength = 1024;
-      ASSERT_EQ(midiInPrepareHeader(in_, &h, sizeof h), MMSYSERR_NOERROR);
-      ASSERT_EQ(midiInAddBuffer(in_, &h, sizeof h), MMSYSERR_NOERROR);
-      queue_.push_back(i);
+      ASSERT_EQ(midiInPrepareHeader(m_in, &h, sizeof h), MMSYSERR_NOERROR);
+      ASSERT_EQ(midiInAddBuffer(m_in, &h, sizeof h), MMSYSERR_NOERROR);
+      m_queue.push_back(i);
     }
-    ASSERT_EQ(midiInStart(in_), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInStart(m_in), MMSYSERR_NOERROR);
   }
 
   // Takes completed blocks in queue order, handing each back, until `total`
@@ -150,36 +150,36 @@ class JackMidi : public ::testing::Test {
                    std::chrono::milliseconds limit = 20s) {
     const auto deadline = Steady::now() + limit;
     while (got.size() < total && Steady::now() < deadline) {
-      MIDIHDR& h = headers_[queue_.front()];
+      MIDIHDR& h = m_headers[m_queue.front()];
       if (!(h.dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
         std::this_thread::sleep_for(1ms);
         continue;
       }
       got.insert(got.end(), h.lpData, h.lpData + h.dwBytesRecorded);
       blockSizes.push_back(h.dwBytesRecorded);
-      const std::size_t k = queue_.front();
-      queue_.pop_front();
-      if (const MMRESULT r = midiInAddBuffer(in_, &h, sizeof h)) {
+      const std::size_t k = m_queue.front();
+      m_queue.pop_front();
+      if (const MMRESULT r = midiInAddBuffer(m_in, &h, sizeof h)) {
         // As the program does: the blocks completed before the port went are still taken.
-        while (!queue_.empty() && (headers_[queue_.front()].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
-          const MIDIHDR& next = headers_[queue_.front()];
+        while (!m_queue.empty() && (m_headers[m_queue.front()].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
+          const MIDIHDR& next = m_headers[m_queue.front()];
           got.insert(got.end(), next.lpData, next.lpData + next.dwBytesRecorded);
           blockSizes.push_back(next.dwBytesRecorded);
-          queue_.pop_front();
+          m_queue.pop_front();
         }
         return r;
       }
-      queue_.push_back(k);
+      m_queue.push_back(k);
     }
     return MMSYSERR_NOERROR;
   }
 
-  std::unique_ptr<JackInstrument> synth_;
-  HMIDIOUT out_ = 0;
-  HMIDIIN in_ = 0;
-  std::vector<std::vector<char>> blocks_;
-  std::deque<MIDIHDR> headers_;
-  std::deque<std::size_t> queue_;
+  std::unique_ptr<JackInstrument> m_synth;
+  HMIDIOUT m_out = 0;
+  HMIDIIN m_in = 0;
+  std::vector<std::vector<char>> m_blocks;
+  std::deque<MIDIHDR> m_headers;
+  std::deque<std::size_t> m_queue;
 };
 
 TEST_F(JackMidi, DeviceListNamesTheInstrumentsPortsAsJackDoesAndLeavesOurOwnOut) {
@@ -209,18 +209,18 @@ TEST_F(JackMidi, LongMessagesArriveByteForByteAndNeverFasterThanThePace) {
     MIDIHDR h;
     h.lpData = block.data();
     h.dwBufferLength = static_cast<DWORD>(block.size());
-    ASSERT_EQ(midiOutPrepareHeader(out_, &h, sizeof h), MMSYSERR_NOERROR);
-    const std::size_t before = synth_->ReceivedCount();
+    ASSERT_EQ(midiOutPrepareHeader(m_out, &h, sizeof h), MMSYSERR_NOERROR);
+    const std::size_t before = m_synth->ReceivedCount();
     const auto call = Steady::now();
-    ASSERT_EQ(midiOutLongMsg(out_, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(m_out, &h, sizeof h), MMSYSERR_NOERROR);
     ASSERT_TRUE(WaitDone(h, 20s));
     EXPECT_EQ(h.dwFlags.load() & MHDR_FAILED, 0u);
-    EXPECT_EQ(midiOutUnprepareHeader(out_, &h, sizeof h), MMSYSERR_NOERROR);
-    ASSERT_TRUE(synth_->WaitReceived(before + size, 10s))
-        << synth_->ReceivedCount() - before << " arrived; " << synth_->Error();
-    const Bytes all = synth_->Received();
+    EXPECT_EQ(midiOutUnprepareHeader(m_out, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(m_synth->WaitReceived(before + size, 10s))
+        << m_synth->ReceivedCount() - before << " arrived; " << m_synth->Error();
+    const Bytes all = m_synth->Received();
     EXPECT_TRUE(Bytes(all.begin() + static_cast<long>(before), all.end()) == message);
-    ExpectNoFasterThan(synth_->Events(), before, call, kTestRate);
+    ExpectNoFasterThan(m_synth->Events(), before, call, kTestRate);
   }
 }
 
@@ -232,14 +232,14 @@ TEST_F(JackMidi, TheDefaultPaceIsTheCables) {
   MIDIHDR h;
   h.lpData = block.data();
   h.dwBufferLength = static_cast<DWORD>(block.size());
-  ASSERT_EQ(midiOutPrepareHeader(out_, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutPrepareHeader(m_out, &h, sizeof h), MMSYSERR_NOERROR);
   const auto call = Steady::now();
-  ASSERT_EQ(midiOutLongMsg(out_, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(m_out, &h, sizeof h), MMSYSERR_NOERROR);
   ASSERT_TRUE(WaitDone(h, 10s));
-  ASSERT_TRUE(synth_->WaitReceived(message.size(), 5s));
-  EXPECT_TRUE(synth_->Received() == message);
-  ExpectNoFasterThan(synth_->Events(), 0, call, 3125);
-  midiOutUnprepareHeader(out_, &h, sizeof h);
+  ASSERT_TRUE(m_synth->WaitReceived(message.size(), 5s));
+  EXPECT_TRUE(m_synth->Received() == message);
+  ExpectNoFasterThan(m_synth->Events(), 0, call, 3125);
+  midiOutUnprepareHeader(m_out, &h, sizeof h);
 }
 
 TEST_F(JackMidi, DumpsFromTheInstrumentArriveInQueuedBlocksWithRealTimeBytesRemoved) {
@@ -263,17 +263,17 @@ TEST_F(JackMidi, DumpsFromTheInstrumentArriveInQueuedBlocksWithRealTimeBytesRemo
       const Bytes withClock = WithRealtime(m, 97);
       sent.insert(sent.end(), withClock.begin(), withClock.end());
     }
-    const std::size_t before = synth_->SentCount();
-    synth_->Send(sent, c.options);
+    const std::size_t before = m_synth->SentCount();
+    m_synth->Send(sent, c.options);
     Bytes got;
     std::vector<std::size_t> blockSizes;
     ASSERT_EQ(Collect(expected.size(), got, blockSizes), MMSYSERR_NOERROR);
-    ASSERT_EQ(got.size(), expected.size()) << "the instrument sent " << synth_->SentCount() - before << " of "
-                                           << sent.size() << " bytes; " << synth_->Error();
+    ASSERT_EQ(got.size(), expected.size()) << "the instrument sent " << m_synth->SentCount() - before << " of "
+                                           << sent.size() << " bytes; " << m_synth->Error();
     EXPECT_TRUE(got == expected);
     for (std::size_t b : blockSizes) EXPECT_LE(b, 1024u);
   }
-  EXPECT_EQ(midiInGetLostBytes(in_), 0u);
+  EXPECT_EQ(midiInGetLostBytes(m_in), 0u);
 }
 
 TEST_F(JackMidi, InstrumentVanishingDuringASendFailsTheBlockInsteadOfHanging) {
@@ -283,24 +283,24 @@ TEST_F(JackMidi, InstrumentVanishingDuringASendFailsTheBlockInsteadOfHanging) {
   MIDIHDR h;
   h.lpData = block.data();
   h.dwBufferLength = static_cast<DWORD>(block.size());
-  ASSERT_EQ(midiOutPrepareHeader(out_, &h, sizeof h), MMSYSERR_NOERROR);
-  ASSERT_EQ(midiOutLongMsg(out_, &h, sizeof h), MMSYSERR_NOERROR);
-  ASSERT_TRUE(synth_->WaitReceived(8 * 1024, 10s));
-  synth_->Vanish();
+  ASSERT_EQ(midiOutPrepareHeader(m_out, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiOutLongMsg(m_out, &h, sizeof h), MMSYSERR_NOERROR);
+  ASSERT_TRUE(m_synth->WaitReceived(8 * 1024, 10s));
+  m_synth->Vanish();
   ASSERT_TRUE(WaitDone(h, 10s)) << "the send hangs after the instrument vanished";
   EXPECT_NE(h.dwFlags.load() & MHDR_FAILED, 0u);
   EXPECT_LT(h.dwBytesRecorded, message.size());
-  midiOutUnprepareHeader(out_, &h, sizeof h);
+  midiOutUnprepareHeader(m_out, &h, sizeof h);
 
   MIDIHDR next;
   next.lpData = block.data();
   next.dwBufferLength = 2;
-  const MMRESULT prepared = midiOutPrepareHeader(out_, &next, sizeof next);
-  const MMRESULT sent = prepared ? prepared : midiOutLongMsg(out_, &next, sizeof next);
+  const MMRESULT prepared = midiOutPrepareHeader(m_out, &next, sizeof next);
+  const MMRESULT sent = prepared ? prepared : midiOutLongMsg(m_out, &next, sizeof next);
   EXPECT_EQ(sent, MIDIERR_DISCONNECTED);
   if (!prepared) {
     WaitDone(next, 5s);
-    midiOutUnprepareHeader(out_, &next, sizeof next);
+    midiOutUnprepareHeader(m_out, &next, sizeof next);
   }
   char text[128];
   ASSERT_EQ(midiOutGetErrorText(sent, text, sizeof text), MMSYSERR_NOERROR);
@@ -311,10 +311,10 @@ TEST_F(JackMidi, InstrumentVanishingDuringADumpEndsReceptionWithAnError) {
   OpenInput();
   // The first 5000 bytes of a long message: four full blocks and a partly filled fifth.
   const Bytes message = MakeSysEx(20000);
-  synth_->Send(Bytes(message.begin(), message.begin() + 5000));
+  m_synth->Send(Bytes(message.begin(), message.begin() + 5000));
   // Sent in a process cycle, they reach our port, downstream, in that same cycle.
-  ASSERT_TRUE(synth_->WaitSent(5000, 5s));
-  synth_->Vanish();
+  ASSERT_TRUE(m_synth->WaitSent(5000, 5s));
+  m_synth->Vanish();
   Bytes got;
   std::vector<std::size_t> blockSizes;
   const MMRESULT r = Collect(5000, got, blockSizes, 10s);
@@ -333,15 +333,15 @@ TEST_F(JackMidi, AFreshlyOpenedOutputSendsAtOnceAHundredTimesInARow) {
     MIDIHDR h;
     h.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(m.data()));
     h.dwBufferLength = static_cast<DWORD>(m.size());
-    ASSERT_EQ(midiOutPrepareHeader(out_, &h, sizeof h), MMSYSERR_NOERROR);
-    ASSERT_EQ(midiOutLongMsg(out_, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutPrepareHeader(m_out, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(m_out, &h, sizeof h), MMSYSERR_NOERROR);
     ASSERT_TRUE(WaitDone(h, 10s));
     ASSERT_EQ(h.dwFlags.load() & MHDR_FAILED, 0u) << "a port that is there taken for gone";
-    midiOutUnprepareHeader(out_, &h, sizeof h);
-    midiOutClose(out_);
-    out_ = 0;
+    midiOutUnprepareHeader(m_out, &h, sizeof h);
+    midiOutClose(m_out);
+    m_out = 0;
   }
-  EXPECT_TRUE(synth_->WaitReceived(100 * m.size(), 10s));
+  EXPECT_TRUE(m_synth->WaitReceived(100 * m.size(), 10s));
 }
 
 }  // namespace

@@ -27,28 +27,28 @@ class SendReceiveFile : public ::testing::Test {
  protected:
   void SetUp() override {
     vmx::test::UseTestJackServer(kTestRate);
-    synth_ = std::make_unique<JackInstrument>("vmx-file-synth");
-    ASSERT_TRUE(synth_->IsOpen()) << synth_->Error();
-    dir_ = std::filesystem::temp_directory_path() /
+    m_synth = std::make_unique<JackInstrument>("vmx-file-synth");
+    ASSERT_TRUE(m_synth->IsOpen()) << m_synth->Error();
+    m_dir = std::filesystem::temp_directory_path() /
            ("vmx-jackfile-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    std::filesystem::create_directories(m_dir);
   }
   void TearDown() override {
-    midi_.StopReceiveToFile();
-    midi_.CloseOut();
-    midi_.CloseIn();
-    std::filesystem::remove_all(dir_);
+    m_midi.StopReceiveToFile();
+    m_midi.CloseOut();
+    m_midi.CloseIn();
+    std::filesystem::remove_all(m_dir);
   }
 
   WORD Output(const std::string& name) {
-    for (UINT i = 0; i < midi_.GetOutDeviceCount(); ++i)
-      if (const char* n = midi_.GetOutDeviceName(static_cast<WORD>(i)); n && name == n) return static_cast<WORD>(i);
+    for (UINT i = 0; i < m_midi.GetOutDeviceCount(); ++i)
+      if (const char* n = m_midi.GetOutDeviceName(static_cast<WORD>(i)); n && name == n) return static_cast<WORD>(i);
     return 0xFFFF;
   }
   WORD Input(const std::string& name) {
-    for (UINT i = 0; i < midi_.GetInDeviceCount(); ++i)
-      if (const char* n = midi_.GetInDeviceName(static_cast<WORD>(i)); n && name == n) return static_cast<WORD>(i);
+    for (UINT i = 0; i < m_midi.GetInDeviceCount(); ++i)
+      if (const char* n = m_midi.GetInDeviceName(static_cast<WORD>(i)); n && name == n) return static_cast<WORD>(i);
     return 0xFFFF;
   }
   static Bytes Dump(std::initializer_list<std::size_t> sizes) {
@@ -61,23 +61,23 @@ class SendReceiveFile : public ::testing::Test {
     return out;
   }
 
-  CMidi midi_;
-  std::unique_ptr<JackInstrument> synth_;
-  std::filesystem::path dir_;
+  CMidi m_midi;
+  std::unique_ptr<JackInstrument> m_synth;
+  std::filesystem::path m_dir;
 };
 
 TEST_F(SendReceiveFile, DumpFileArrivesAtTheInstrumentByteForByte) {
   const Bytes dump = Dump({6, 300, 1500, 256, 4000, 2, 1000, 3170, 6});
   ASSERT_EQ(dump.size(), 10u * 1024);
-  const std::string path = (dir_ / "dump.syx").string();
+  const std::string path = (m_dir / "dump.syx").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dump.data()), dump.size());
 
-  const WORD device = Output(synth_->InputPort());
-  ASSERT_NE(device, 0xFFFF) << "no output named " << synth_->InputPort();
-  ASSERT_NE(midi_.OpenOut(device), 0) << midi_.m_status.text;
-  ASSERT_TRUE(midi_.SendFile(path)) << midi_.m_status.text;
-  ASSERT_TRUE(synth_->WaitReceived(dump.size(), 10s)) << synth_->ReceivedCount() << " arrived; " << synth_->Error();
-  EXPECT_TRUE(synth_->Received() == dump);
+  const WORD device = Output(m_synth->InputPort());
+  ASSERT_NE(device, 0xFFFF) << "no output named " << m_synth->InputPort();
+  ASSERT_NE(m_midi.OpenOut(device), 0) << m_midi.m_status.text;
+  ASSERT_TRUE(m_midi.SendFile(path)) << m_midi.m_status.text;
+  ASSERT_TRUE(m_synth->WaitReceived(dump.size(), 10s)) << m_synth->ReceivedCount() << " arrived; " << m_synth->Error();
+  EXPECT_TRUE(m_synth->Received() == dump);
 }
 
 TEST_F(SendReceiveFile, DumpFromTheInstrumentIsRecordedWhilePollingAtThePanelsPace) {
@@ -89,23 +89,23 @@ TEST_F(SendReceiveFile, DumpFromTheInstrumentIsRecordedWhilePollingAtThePanelsPa
   dump.insert(dump.end(), tail.begin(), tail.end());
   ASSERT_EQ(dump.size(), 100u * 1024);
 
-  const WORD device = Input(synth_->OutputPort());
-  ASSERT_NE(device, 0xFFFF) << "no input named " << synth_->OutputPort();
-  ASSERT_NE(midi_.OpenIn(device), 0) << midi_.m_status.text;
-  const std::string path = (dir_ / "bk000001").string();
-  ASSERT_TRUE(midi_.StartReceiveToFile(path)) << midi_.m_status.text;
+  const WORD device = Input(m_synth->OutputPort());
+  ASSERT_NE(device, 0xFFFF) << "no input named " << m_synth->OutputPort();
+  ASSERT_NE(m_midi.OpenIn(device), 0) << m_midi.m_status.text;
+  const std::string path = (m_dir / "bk000001").string();
+  ASSERT_TRUE(m_midi.StartReceiveToFile(path)) << m_midi.m_status.text;
 
-  synth_->Send(dump);
+  m_synth->Send(dump);
   std::size_t recorded = 0;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   for (;;) {
-    const bool allSent = synth_->SentCount() == dump.size();
+    const bool allSent = m_synth->SentCount() == dump.size();
     std::this_thread::sleep_for(150ms);  // the panel's timer, once data flows
     std::size_t tick = 0;
     for (;;) {
       DWORD n = 0;
-      midi_.PollReceiveToFile(&n);
-      ASSERT_TRUE(midi_.m_status.IsSuccess()) << midi_.m_status.text;
+      m_midi.PollReceiveToFile(&n);
+      ASSERT_TRUE(m_midi.m_status.IsSuccess()) << m_midi.m_status.text;
       if (n == 0) break;
       tick += n;
     }
@@ -114,8 +114,8 @@ TEST_F(SendReceiveFile, DumpFromTheInstrumentIsRecordedWhilePollingAtThePanelsPa
     if ((allSent && tick == 0) || std::chrono::steady_clock::now() > deadline) break;
   }
   EXPECT_EQ(recorded, dump.size());
-  EXPECT_EQ(midi_.GetLostBytes(), 0u);
-  ASSERT_TRUE(midi_.StopReceiveToFile()) << midi_.m_status.text;
+  EXPECT_EQ(m_midi.GetLostBytes(), 0u);
+  ASSERT_TRUE(m_midi.StopReceiveToFile()) << m_midi.m_status.text;
   std::ifstream in(path, std::ios::binary);
   const Bytes file{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(file.size(), dump.size());

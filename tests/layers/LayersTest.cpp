@@ -23,16 +23,16 @@ TEST(Layers, TheTreeKeepsItsIncludeDirections) {
 class PlantedTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("vmx-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    m_root = fs::temp_directory_path() / ("vmx-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                          "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    fs::remove_all(m_root);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { fs::remove_all(m_root); }
   void Plant(const std::string& path, const std::string& text) {
-    fs::create_directories((root_ / path).parent_path());
-    std::ofstream(root_ / path) << text;
+    fs::create_directories((m_root / path).parent_path());
+    std::ofstream(m_root / path) << text;
   }
-  fs::path root_;
+  fs::path m_root;
 };
 
 TEST_F(PlantedTree, EachKindOfBreachIsNamedWithItsFileAndLine) {
@@ -52,7 +52,7 @@ TEST_F(PlantedTree, EachKindOfBreachIsNamedWithItsFileAndLine) {
   };
   for (const auto& c : cases) Plant(c.file, c.text);
   Plant("keyboard/Fine.cpp", "#include \"platform/Types.h\"\n#include <vector>\n");
-  const auto found = CheckTree(root_);
+  const auto found = CheckTree(m_root);
   ASSERT_EQ(found.size(), std::size(cases));
   for (const auto& c : cases) {
     const bool named = std::any_of(found.begin(), found.end(),

@@ -56,11 +56,11 @@ TEST_F(DumpFile, WithAPauseEveryMessageGoesOnItsOwnAndTheSameBytesAreSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteFile("dump.syx", c.file);
-    rec_->Clear();
+    m_rec->Clear();
     ASSERT_TRUE(midi.SendFile(path)) << midi.m_status.text;
     const Bytes whole = Flatten(Longs());
 
-    rec_->Clear();
+    m_rec->Clear();
     int pauses = 0;
     dump::Hooks hooks;
     hooks.afterMessage = [&] { ++pauses; };
@@ -100,7 +100,7 @@ TEST_F(DumpFile, ProgressPerChunkAndStopsLeaveNoMessageOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    rec_->Clear();
+    m_rec->Clear();
     hooks.stops = [&] { return Longs().empty() ? 0 : c.stopsAfterFirstBlock; };
     EXPECT_EQ(dump::Send(midi, file, hooks, &sent), dump::Result::Stopped);
     EXPECT_EQ(Flatten(Longs()), c.arrived);

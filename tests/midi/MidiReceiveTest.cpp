@@ -117,7 +117,7 @@ TEST_F(MidiReceive, PortGoneKeepsEveryByteAndIsReportedOnceThenByTheStop) {
     const Bytes cut = SysEx(3000);
     if (insideAMessage) sent = Concat({sent, Bytes(cut.begin(), cut.begin() + 2100)});
     Feed(sent);
-    rec_->Input()->Disconnect();
+    m_rec->Input()->Disconnect();
     Bytes got;
     int told = 0;
     for (int polls = 0; polls < 200; ++polls) {
@@ -150,7 +150,7 @@ TEST_F(MidiReceive, StopRightAfterThePortWentWritesWhatItHeld) {
   Bytes sent;
   for (int i = 0; i < 50; ++i) sent = Concat({sent, SysEx(200, static_cast<BYTE>(i))});
   Feed(sent);
-  rec_->Input()->Disconnect();
+  m_rec->Input()->Disconnect();
   EXPECT_EQ(Poll(), 200u);
   EXPECT_FALSE(midi.StopReceiveToFile());
   EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
@@ -276,7 +276,7 @@ TEST_F(MidiReceive, LossesMakeTheStopFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartOnRecorder();
-    c.lose(*rec_->Input());
+    c.lose(*m_rec->Input());
     Feed(SysEx(10));
     EXPECT_EQ(Poll(), 10u);
     EXPECT_FALSE(midi.StopReceiveToFile());

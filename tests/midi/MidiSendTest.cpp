@@ -50,7 +50,7 @@ TEST_F(MidiSend, ChunkCuts) {
   };
   ASSERT_NE(midi.OpenOut(kRecorder), 0);
   for (const auto& c : cases) {
-    rec_->Clear();
+    m_rec->Clear();
     EXPECT_TRUE(midi.SendFile(WriteFile("dump.syx", c.file))) << c.what;
     EXPECT_EQ(Longs(), c.sent) << c.what;
   }

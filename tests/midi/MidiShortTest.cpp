@@ -27,7 +27,7 @@ TEST_F(MidiShort, PackedValuesHandedToTheDriver) {
       {"channel pressure", [](CMidi& m) { return m.ChannelPressure(5, 33); }, 0x000021D4},
   };
   for (const auto& c : cases) {
-    rec_->Clear();
+    m_rec->Clear();
     EXPECT_TRUE(c.send(midi)) << c.what;
     EXPECT_TRUE(midi.m_status.IsSuccess()) << c.what;
     EXPECT_EQ(Shorts(), std::vector<DWORD>{c.packed}) << c.what;
@@ -43,7 +43,7 @@ TEST_F(MidiShort, RecorderDecodesTheBytesOnTheWire) {
   EXPECT_TRUE(midi.NoteOn(1, 60, 84));
   EXPECT_TRUE(midi.NoteOff(1, 60, 0));
   EXPECT_TRUE(midi.ProgramChange(16, 127));
-  EXPECT_EQ(rec_->ShortMessages(), (std::vector<std::string>{"90 3C 54", "80 3C 00", "CF 7F"}));
+  EXPECT_EQ(m_rec->ShortMessages(), (std::vector<std::string>{"90 3C 54", "80 3C 00", "CF 7F"}));
 }
 
 // The first failing check decides, in the order port, channel, data 1, data 2.

@@ -52,15 +52,15 @@ class MidiFixture : public ::testing::Test {
   void SetUp() override {
     ::unsetenv("VELMORAX_BUILTIN_MIDI");
     ::setenv("VELMORAX_MIDI_RATE", "0", 1);
-    rec_ = std::make_unique<RecordingMidi>();
+    m_rec = std::make_unique<RecordingMidi>();
     midi::builtin::ClearFaults();
     vmx::SetGlobalAllocsBeforeFailure(-1);
-    dir_ = std::filesystem::temp_directory_path() /
+    m_dir = std::filesystem::temp_directory_path() /
            ("vmx-midi-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    blocksBefore_ = vmx::GlobalBlocksInUse();
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
+    m_blocksBefore = vmx::GlobalBlocksInUse();
   }
   void TearDown() override {
     midi.StopReceiveToFile();
@@ -70,10 +70,10 @@ class MidiFixture : public ::testing::Test {
     midi::builtin::ClearFaults();
     midi::ResetMidiSystem();
     ::unsetenv("VELMORAX_MIDI_RATE");
-    std::filesystem::remove_all(dir_);
+    std::filesystem::remove_all(m_dir);
   }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
   std::string WriteFile(const std::string& name, const Bytes& bytes) const {
     std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                       static_cast<std::streamsize>(bytes.size()));
@@ -83,11 +83,11 @@ class MidiFixture : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::vector<Bytes> Longs() const { return rec_->Longs(); }
-  std::vector<DWORD> Shorts() const { return rec_->Shorts(); }
+  std::vector<Bytes> Longs() const { return m_rec->Longs(); }
+  std::vector<DWORD> Shorts() const { return m_rec->Shorts(); }
   // Bytes arriving at the recorder's input port.
-  void Feed(const Bytes& bytes) { ASSERT_TRUE(rec_->Feed(bytes)) << "input not open"; }
-  std::size_t BlocksLeft() const { return vmx::GlobalBlocksInUse() - blocksBefore_; }
+  void Feed(const Bytes& bytes) { ASSERT_TRUE(m_rec->Feed(bytes)) << "input not open"; }
+  std::size_t BlocksLeft() const { return vmx::GlobalBlocksInUse() - m_blocksBefore; }
   static bool SameRow(const MessageRecord& a, const MessageRecord& b) { return a.id == b.id && a.flags == b.flags; }
   static std::string DriverText(MMRESULT r) {
     char text[128] = {};
@@ -96,9 +96,9 @@ class MidiFixture : public ::testing::Test {
   }
 
   CMidi midi;
-  std::unique_ptr<RecordingMidi> rec_;
-  std::filesystem::path dir_;
-  std::size_t blocksBefore_ = 0;
+  std::unique_ptr<RecordingMidi> m_rec;
+  std::filesystem::path m_dir;
+  std::size_t m_blocksBefore = 0;
 };
 
 }  // namespace vmx::test

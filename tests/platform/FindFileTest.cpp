@@ -53,7 +53,7 @@ TEST(MatchFileName, Patterns) {
 
 class FindFileTest : public ::testing::Test {
  protected:
-  std::string P(const std::string& name) const { return scratch_.Path(name); }
+  std::string P(const std::string& name) const { return m_scratch.Path(name); }
   void Touch(const std::string& name, const std::string& bytes = "x") const { std::ofstream(P(name)) << bytes; }
 
   std::set<std::string> Names(const std::string& pattern, unsigned attrib) const {
@@ -62,8 +62,8 @@ class FindFileTest : public ::testing::Test {
     for (int rc = vmx::FindFirst(P(pattern), attrib, r); rc == 0; rc = vmx::FindNext(r)) out.insert(r.name);
     return out;
   }
-  vmx::test::ScratchDir scratch_;
-  const fs::path& dir_ = scratch_.Root();
+  vmx::test::ScratchDir m_scratch;
+  const fs::path& m_dir = m_scratch.Root();
 };
 
 TEST_F(FindFileTest, AttributeMaskDecidesWhatIsDelivered) {

@@ -20,26 +20,26 @@ class RequestFileLocationTest : public ::testing::Test {
   void SetUp() override {
     char buf[4096];
     ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-    oldCwd_ = buf;
-    if (const char* p = std::getenv("PATH")) oldPath_ = p;
+    m_oldCwd = buf;
+    if (const char* p = std::getenv("PATH")) m_oldPath = p;
     for (const char* d : {"cwd", "path1", "path2", "start", "config", "data"})
-      std::filesystem::create_directories(dir_.Path(d));
-    ASSERT_EQ(::chdir(dir_.Path("cwd").c_str()), 0);
-    ::setenv("PATH", (dir_.Path("path1") + "::" + dir_.Path("path2")).c_str(), 1);
+      std::filesystem::create_directories(m_dir.Path(d));
+    ASSERT_EQ(::chdir(m_dir.Path("cwd").c_str()), 0);
+    ::setenv("PATH", (m_dir.Path("path1") + "::" + m_dir.Path("path2")).c_str(), 1);
   }
   void TearDown() override {
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-    if (oldPath_) {
-      ::setenv("PATH", oldPath_->c_str(), 1);
+    EXPECT_EQ(::chdir(m_oldCwd.c_str()), 0);
+    if (m_oldPath) {
+      ::setenv("PATH", m_oldPath->c_str(), 1);
     } else {
       ::unsetenv("PATH");
     }
   }
-  vmx::RequestFilePlaces Places() const { return {dir_.Path("start"), dir_.Path("config"), dir_.Path("data")}; }
+  vmx::RequestFilePlaces Places() const { return {m_dir.Path("start"), m_dir.Path("config"), m_dir.Path("data")}; }
 
-  vmx::test::ScratchDir dir_;
-  std::string oldCwd_;
-  std::optional<std::string> oldPath_;
+  vmx::test::ScratchDir m_dir;
+  std::string m_oldCwd;
+  std::optional<std::string> m_oldPath;
 };
 
 TEST_F(RequestFileLocationTest, PlacesInOrder) {
@@ -48,7 +48,7 @@ TEST_F(RequestFileLocationTest, PlacesInOrder) {
   const char* order[] = {"data", "config", "start", "path2", "path1", "cwd"};
   EXPECT_EQ(vmx::FindRequestFile(Places()), "");
   for (const char* place : order) {
-    const std::string path = dir_.Write(std::string(place) + "/bulkreq.ini", "[D]\n");
+    const std::string path = m_dir.Write(std::string(place) + "/bulkreq.ini", "[D]\n");
     EXPECT_EQ(vmx::FindRequestFile(Places()), path) << place;
   }
 }
@@ -58,7 +58,7 @@ TEST_F(RequestFileLocationTest, AnyCaseFoundAsOnDisk) {
     const char* file;
   } cases[] = {{"start/BulkReq.INI"}, {"path2/BULKREQ.INI"}, {"cwd/Bulkreq.ini"}};
   for (const auto& c : cases) {
-    const std::string path = dir_.Write(c.file, "[D]\n");
+    const std::string path = m_dir.Write(c.file, "[D]\n");
     EXPECT_EQ(vmx::FindRequestFile(Places()), path) << c.file;
   }
 }
@@ -68,19 +68,19 @@ TEST_F(RequestFileLocationTest, ExactSpellingWinsInEveryPlace) {
   const char* others[] = {"BULKREQ.INI", "Bulkreq.ini", "bulkreq.INI", "BulkReq.Ini", "bULKREQ.INI",
                           "bulkREQ.ini", "BULKreq.INI", "bulkreq.inI"};
   for (const char* place : {"data", "config", "start", "path2", "cwd"}) {
-    for (const char* name : others) dir_.Write(std::string(place) + "/" + name, "[D]\n");
+    for (const char* name : others) m_dir.Write(std::string(place) + "/" + name, "[D]\n");
     // Without the exact name, the first in byte order, as along "PATH".
-    EXPECT_EQ(vmx::FindRequestFile(Places()), dir_.Path(std::string(place) + "/BULKREQ.INI")) << place;
-    const std::string exact = dir_.Write(std::string(place) + "/bulkreq.ini", "[D]\n");
+    EXPECT_EQ(vmx::FindRequestFile(Places()), m_dir.Path(std::string(place) + "/BULKREQ.INI")) << place;
+    const std::string exact = m_dir.Write(std::string(place) + "/bulkreq.ini", "[D]\n");
     EXPECT_EQ(vmx::FindRequestFile(Places()), exact) << place;
   }
 }
 
 TEST_F(RequestFileLocationTest, DirectoriesOfThatNameDoNotCount) {
   for (const char* d : {"cwd/bulkreq.ini", "path1/bulkreq.ini", "start/BULKREQ.INI"})
-    std::filesystem::create_directories(dir_.Path(d));
+    std::filesystem::create_directories(m_dir.Path(d));
   EXPECT_EQ(vmx::FindRequestFile(Places()), "");
-  const std::string path = dir_.Write("config/bulkreq.ini", "[D]\n");
+  const std::string path = m_dir.Write("config/bulkreq.ini", "[D]\n");
   EXPECT_EQ(vmx::FindRequestFile(Places()), path);
 }
 

@@ -32,15 +32,15 @@ const std::string kFiveLabelledParameters = [] {
 class RequestFileTest : public ::testing::Test {
  protected:
   CRequestFile& Load(const std::string& bytes) {
-    reader_ = std::make_unique<CRequestFile>();
-    reader_->SetParamPrompt(&prompt_);
-    EXPECT_TRUE(reader_->Open(dir_.Write("bulkreq.ini", bytes).c_str()));
-    return *reader_;
+    m_reader = std::make_unique<CRequestFile>();
+    m_reader->SetParamPrompt(&m_prompt);
+    EXPECT_TRUE(m_reader->Open(m_dir.Write("bulkreq.ini", bytes).c_str()));
+    return *m_reader;
   }
 
-  vmx::test::ScratchDir dir_;
-  vmx::test::ScriptedPrompt prompt_;
-  std::unique_ptr<CRequestFile> reader_;
+  vmx::test::ScratchDir m_dir;
+  vmx::test::ScriptedPrompt m_prompt;
+  std::unique_ptr<CRequestFile> m_reader;
 };
 
 TEST_F(RequestFileTest, ExampleListsDevicesAndKindsInFileOrder) {
@@ -71,14 +71,14 @@ TEST_F(RequestFileTest, ExampleBuildsTheWorkedResults) {
   };
   CRequestFile& f = Load(kExample);
   for (const auto& c : cases) {
-    prompt_.asked.clear();
-    if (c.answer) prompt_.answers = {c.answer};
+    m_prompt.asked.clear();
+    if (c.answer) m_prompt.answers = {c.answer};
     const BYTE* r = f.Assemble(c.device, c.kind, 0);
     ASSERT_NE(r, nullptr) << c.kind;
     EXPECT_TRUE(f.m_status.IsSuccess()) << c.kind;
     EXPECT_EQ(f.GetRequestLength(), c.length) << c.kind;
     EXPECT_EQ(Bytes(r, f.GetRequestLength()), c.bytes) << c.kind;
-    EXPECT_EQ(prompt_.asked, c.asked) << c.kind;
+    EXPECT_EQ(m_prompt.asked, c.asked) << c.kind;
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(RequestFileTest, ListingsAndBuildsKeepTheirOwnPlaces) {
   CRequestFile& f = Load(kExample);
   EXPECT_STREQ(f.NextDevice(), "SYNTH-A");
   EXPECT_STREQ(f.NextKind("SYNTH-A"), "All voices");
-  prompt_.answers = {5};
+  m_prompt.answers = {5};
   ASSERT_NE(f.Assemble("SYNTH-B", "Patch", 0), nullptr);
   EXPECT_STREQ(f.NextKind("SYNTH-A"), "One voice");
   EXPECT_STREQ(f.NextDevice(), "SYNTH-B");
@@ -224,13 +224,13 @@ TEST_F(RequestFileTest, Builds) {
   };
   for (const auto& c : cases) {
     CRequestFile& f = Load("[D]\n" + c.line + "\n");
-    prompt_.asked.clear();
-    prompt_.answers.assign(c.answers.begin(), c.answers.end());
+    m_prompt.asked.clear();
+    m_prompt.answers.assign(c.answers.begin(), c.answers.end());
     const bool cancelled = !c.answers.empty() && !c.answers.back();
     const BYTE* r = f.Assemble("D", c.kind.c_str(), c.deviceNumber);
     EXPECT_EQ(f.m_status.record.id, c.status) << c.what;
     std::vector<std::string> asked;
-    for (const auto& q : prompt_.asked) asked.push_back(q.label);
+    for (const auto& q : m_prompt.asked) asked.push_back(q.label);
     EXPECT_EQ(asked, c.asked) << c.what;
     if (c.status == 1 && !cancelled) {
       ASSERT_NE(r, nullptr) << c.what;
@@ -284,11 +284,11 @@ TEST_F(RequestFileTest, RangesAndPageSteps) {
   };
   for (const auto& c : cases) {
     CRequestFile& f = Load(std::string("[D]\nK;F0 PP F7;") + c.keys + "\n");
-    prompt_.asked.clear();
-    prompt_.answers.clear();
+    m_prompt.asked.clear();
+    m_prompt.answers.clear();
     f.Assemble("D", "K", 0);
-    ASSERT_EQ(prompt_.asked.size(), 1u) << c.keys;
-    EXPECT_EQ(prompt_.asked[0], c.asked) << c.keys;
+    ASSERT_EQ(m_prompt.asked.size(), 1u) << c.keys;
+    EXPECT_EQ(m_prompt.asked[0], c.asked) << c.keys;
   }
 }
 
@@ -317,12 +317,12 @@ TEST_F(RequestFileTest, CodePage932File) {
   EXPECT_EQ(Devices(f), (std::vector<std::string>{"ゾーン", "音色ゾ"}));
   EXPECT_EQ(Kinds(f, "ゾーン"), (std::vector<std::string>{"全部"}));
   EXPECT_EQ(Kinds(f, "音色ゾ"), (std::vector<std::string>{"一つ"}));
-  prompt_.answers = {7};
+  m_prompt.answers = {7};
   const BYTE* r = f.Assemble("音色ゾ", "一つ", 0);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(Bytes(r, f.GetRequestLength()), (std::vector<int>{0xF0, 0x7D, 0x56, 0x00, 0x10, 0x07, 0xF7}));
-  ASSERT_EQ(prompt_.asked.size(), 1u);
-  EXPECT_EQ(prompt_.asked[0].label, "音色番号");
+  ASSERT_EQ(m_prompt.asked.size(), 1u);
+  EXPECT_EQ(m_prompt.asked[0].label, "音色番号");
 }
 
 TEST_F(RequestFileTest, ByteOrderMarkIsAlwaysSkipped) {
@@ -344,9 +344,9 @@ TEST_F(RequestFileTest, ByteOrderMarkIsAlwaysSkipped) {
 }
 
 TEST_F(RequestFileTest, OpenFailureCarriesTheCause) {
-  const std::string fifo = dir_.Path("bulkreq.ini");
+  const std::string fifo = m_dir.Path("bulkreq.ini");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string socketPath = dir_.Path("socket.ini");
+  const std::string socketPath = m_dir.Path("socket.ini");
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -357,8 +357,8 @@ TEST_F(RequestFileTest, OpenFailureCarriesTheCause) {
     std::string path;
     const char* text;
   } cases[] = {
-      {dir_.Path("missing.ini"), "ファイルが見つかりません"},
-      {dir_.Root().string(), "アクセスの禁止されたファイルです"},
+      {m_dir.Path("missing.ini"), "ファイルが見つかりません"},
+      {m_dir.Root().string(), "アクセスの禁止されたファイルです"},
       // These once made Open wait for a writer, or read without end.
       {fifo, "パスの指定がおかしいです"},
       {"/dev/zero", "パスの指定がおかしいです"},

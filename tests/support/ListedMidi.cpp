@@ -27,7 +27,7 @@ class Output : public midi::OutputConnection {
 
 class Listed : public midi::Driver {
  public:
-  explicit Listed(std::shared_ptr<ListedMidi::State> s) : s_(std::move(s)) {}
+  explicit Listed(std::shared_ptr<ListedMidi::State> s) : m_s(std::move(s)) {}
   std::vector<std::string> OutputNames() override { return Names(true); }
   std::vector<std::string> InputNames() override { return Names(false); }
   MMRESULT OutputCaps(std::size_t index, std::string& name) override { return Caps(true, index, name); }
@@ -44,35 +44,35 @@ class Listed : public midi::Driver {
   }
 
  private:
-  const ListedPorts& Ports(bool output) const { return output ? s_->outs : s_->ins; }
+  const ListedPorts& Ports(bool output) const { return output ? m_s->outs : m_s->ins; }
   std::vector<std::string> Names(bool output) {
-    std::lock_guard lock(s_->mutex);
+    std::lock_guard lock(m_s->mutex);
     std::vector<std::string> names;
     for (const ListedPort& p : Ports(output)) names.push_back(p.name);
     return names;
   }
   MMRESULT Caps(bool output, std::size_t index, std::string& name) {
-    std::lock_guard lock(s_->mutex);
+    std::lock_guard lock(m_s->mutex);
     if (index >= Ports(output).size()) return MMSYSERR_BADDEVICEID;
     if (Ports(output)[index].unreadable) return MMSYSERR_ERROR;
     name = Ports(output)[index].name;
     return MMSYSERR_NOERROR;
   }
   MMRESULT Refusal(bool output, std::size_t index) {
-    std::lock_guard lock(s_->mutex);
+    std::lock_guard lock(m_s->mutex);
     if (index >= Ports(output).size()) return MMSYSERR_BADDEVICEID;
     return Ports(output)[index].held ? MMSYSERR_ALLOCATED : MMSYSERR_NOERROR;
   }
 
-  std::shared_ptr<ListedMidi::State> s_;
+  std::shared_ptr<ListedMidi::State> m_s;
 };
 
 }  // namespace
 
-ListedMidi::ListedMidi(ListedPorts outs, ListedPorts ins, bool builtins) : s_(std::make_shared<State>()) {
+ListedMidi::ListedMidi(ListedPorts outs, ListedPorts ins, bool builtins) : m_s(std::make_shared<State>()) {
   SetPorts(std::move(outs), std::move(ins));
   if (!builtins) ::setenv("VELMORAX_BUILTIN_MIDI", "0", 1);
-  midi::InstallSystemDriver(std::make_unique<Listed>(s_));
+  midi::InstallSystemDriver(std::make_unique<Listed>(m_s));
 }
 
 ListedMidi::~ListedMidi() {
@@ -81,9 +81,9 @@ ListedMidi::~ListedMidi() {
 }
 
 void ListedMidi::SetPorts(ListedPorts outs, ListedPorts ins) {
-  std::lock_guard lock(s_->mutex);
-  s_->outs = std::move(outs);
-  s_->ins = std::move(ins);
+  std::lock_guard lock(m_s->mutex);
+  m_s->outs = std::move(outs);
+  m_s->ins = std::move(ins);
 }
 
 }  // namespace vmx::test

@@ -34,7 +34,7 @@ class ListedMidi {
   struct State;
 
  private:
-  std::shared_ptr<State> s_;
+  std::shared_ptr<State> m_s;
 };
 
 }  // namespace vmx::test

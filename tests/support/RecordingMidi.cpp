@@ -24,59 +24,59 @@ using State = RecordingMidi::State;
 // Done as soon as it is handed over: what the test sees is what the program sent.
 class Output : public midi::OutputConnection {
  public:
-  explicit Output(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  explicit Output(std::shared_ptr<State> s) : m_s(std::move(s)) {}
   MMRESULT SendLong(MIDIHDR* h) override {
     {
-      std::lock_guard lock(s_->mutex);
-      s_->longs.emplace_back(h->lpData, h->lpData + h->dwBufferLength);
+      std::lock_guard lock(m_s->mutex);
+      m_s->longs.emplace_back(h->lpData, h->lpData + h->dwBufferLength);
     }
     midi::CompleteHeader(h);
     return MMSYSERR_NOERROR;
   }
   MMRESULT SendShort(DWORD message) override {
-    std::lock_guard lock(s_->mutex);
-    s_->shorts.push_back(message);
+    std::lock_guard lock(m_s->mutex);
+    m_s->shorts.push_back(message);
     return MMSYSERR_NOERROR;
   }
 
  private:
-  std::shared_ptr<State> s_;
+  std::shared_ptr<State> m_s;
 };
 
 // The shared assembler fills and hands back headers as every backend's input does.
 class Input : public midi::InputAssembler {
  public:
-  explicit Input(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  explicit Input(std::shared_ptr<State> s) : m_s(std::move(s)) {}
   ~Input() override {
-    std::lock_guard lock(s_->mutex);
-    if (s_->input == this) s_->input = nullptr;
+    std::lock_guard lock(m_s->mutex);
+    if (m_s->input == this) m_s->input = nullptr;
   }
 
  private:
-  std::shared_ptr<State> s_;
+  std::shared_ptr<State> m_s;
 };
 
 class Recorder : public midi::Driver {
  public:
-  explicit Recorder(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  explicit Recorder(std::shared_ptr<State> s) : m_s(std::move(s)) {}
   std::vector<std::string> OutputNames() override { return {"Recorder"}; }
   std::vector<std::string> InputNames() override { return {"Feeder"}; }
   MMRESULT OpenOutput(std::size_t, std::unique_ptr<midi::OutputConnection>& out) override {
-    out = std::make_unique<Output>(s_);
+    out = std::make_unique<Output>(m_s);
     return MMSYSERR_NOERROR;
   }
   MMRESULT OpenInput(std::size_t, std::unique_ptr<midi::InputConnection>& out) override {
-    auto in = std::make_unique<Input>(s_);
+    auto in = std::make_unique<Input>(m_s);
     {
-      std::lock_guard lock(s_->mutex);
-      s_->input = in.get();
+      std::lock_guard lock(m_s->mutex);
+      m_s->input = in.get();
     }
     out = std::move(in);
     return MMSYSERR_NOERROR;
   }
 
  private:
-  std::shared_ptr<State> s_;
+  std::shared_ptr<State> m_s;
 };
 
 }  // namespace
@@ -99,18 +99,18 @@ Bytes ShortBytes(DWORD message) {
   return bytes;
 }
 
-RecordingMidi::RecordingMidi() : s_(std::make_shared<State>()) {
-  midi::InstallSystemDriver(std::make_unique<Recorder>(s_));
+RecordingMidi::RecordingMidi() : m_s(std::make_shared<State>()) {
+  midi::InstallSystemDriver(std::make_unique<Recorder>(m_s));
 }
 
 std::vector<Bytes> RecordingMidi::Longs() const {
-  std::lock_guard lock(s_->mutex);
-  return s_->longs;
+  std::lock_guard lock(m_s->mutex);
+  return m_s->longs;
 }
 
 std::vector<DWORD> RecordingMidi::Shorts() const {
-  std::lock_guard lock(s_->mutex);
-  return s_->shorts;
+  std::lock_guard lock(m_s->mutex);
+  return m_s->shorts;
 }
 
 std::vector<std::string> RecordingMidi::ShortMessages() const {
@@ -120,14 +120,14 @@ std::vector<std::string> RecordingMidi::ShortMessages() const {
 }
 
 void RecordingMidi::Clear() {
-  std::lock_guard lock(s_->mutex);
-  s_->longs.clear();
-  s_->shorts.clear();
+  std::lock_guard lock(m_s->mutex);
+  m_s->longs.clear();
+  m_s->shorts.clear();
 }
 
 midi::InputAssembler* RecordingMidi::Input() const {
-  std::lock_guard lock(s_->mutex);
-  return s_->input;
+  std::lock_guard lock(m_s->mutex);
+  return m_s->input;
 }
 
 bool RecordingMidi::Feed(const Bytes& bytes) {

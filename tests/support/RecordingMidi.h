@@ -52,7 +52,7 @@ class RecordingMidi {
   struct State;
 
  private:
-  std::shared_ptr<State> s_;
+  std::shared_ptr<State> m_s;
 };
 
 }  // namespace vmx::test

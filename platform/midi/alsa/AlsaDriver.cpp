@@ -60,62 +60,62 @@ MMRESULT OpenError(int err) {
 // Our client and what its connections share; lives until the last of them closes.
 class AlsaCore {
  public:
-  explicit AlsaCore(std::unique_ptr<Seq> seq) : seq_(std::move(seq)), me_(seq_->ClientId()) {}
+  explicit AlsaCore(std::unique_ptr<Seq> seq) : m_seq(std::move(seq)), m_me(m_seq->ClientId()) {}
 
   ~AlsaCore() {
-    if (reader_.joinable()) {
-      reader_.request_stop();
-      seq_->Wake();
-      reader_.join();
+    if (m_reader.joinable()) {
+      m_reader.request_stop();
+      m_seq->Wake();
+      m_reader.join();
     }
-    if (control_ >= 0) seq_->DeletePort(control_);
+    if (m_control >= 0) m_seq->DeletePort(m_control);
   }
 
   // Watches the system's announcements, so that a port or client that goes
   // away ends its connections at once.
   bool Start() {
-    control_ = seq_->CreatePort("Velmorax", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT);
-    if (control_ < 0) return false;
-    if (seq_->Subscribe({SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE}, {me_, control_}) < 0) return false;
-    reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    m_control = m_seq->CreatePort("Velmorax", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT);
+    if (m_control < 0) return false;
+    if (m_seq->Subscribe({SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE}, {m_me, m_control}) < 0) return false;
+    m_reader = std::jthread([this](std::stop_token stop) { Run(stop); });
     return true;
   }
 
-  int Me() const { return me_; }
+  int Me() const { return m_me; }
 
   std::vector<SeqPortInfo> Ports() {
-    std::lock_guard lock(seqMutex_);
-    return seq_->Ports();
+    std::lock_guard lock(m_seqMutex);
+    return m_seq->Ports();
   }
 
   int CreatePort(const char* name, unsigned capability) {
-    std::lock_guard lock(seqMutex_);
-    return seq_->CreatePort(name, capability);
+    std::lock_guard lock(m_seqMutex);
+    return m_seq->CreatePort(name, capability);
   }
 
   int Subscribe(SeqAddress sender, SeqAddress dest) {
-    std::lock_guard lock(seqMutex_);
-    return seq_->Subscribe(sender, dest);
+    std::lock_guard lock(m_seqMutex);
+    return m_seq->Subscribe(sender, dest);
   }
 
   void Close(const Watch& w) {
-    std::lock_guard lock(seqMutex_);
+    std::lock_guard lock(m_seqMutex);
     if (w.output)
-      seq_->Unsubscribe({me_, w.ourPort}, w.peer);
+      m_seq->Unsubscribe({m_me, w.ourPort}, w.peer);
     else
-      seq_->Unsubscribe(w.peer, {me_, w.ourPort});
-    seq_->DeletePort(w.ourPort);
+      m_seq->Unsubscribe(w.peer, {m_me, w.ourPort});
+    m_seq->DeletePort(w.ourPort);
   }
 
   void Register(Watch* w) {
-    std::lock_guard lock(watchMutex_);
-    watches_[w->ourPort] = w;
+    std::lock_guard lock(m_watchMutex);
+    m_watches[w->ourPort] = w;
   }
 
   // After this the reader thread no longer calls into w.
   void Unregister(const Watch* w) {
-    std::lock_guard lock(watchMutex_);
-    watches_.erase(w->ourPort);
+    std::lock_guard lock(m_watchMutex);
+    m_watches.erase(w->ourPort);
   }
 
   // Sends one event, waiting while the receiver has no room: back-pressure,
@@ -140,8 +140,8 @@ class AlsaCore {
     if (w.gone.load(std::memory_order_acquire)) return MIDIERR_DISCONNECTED;
     int r;
     {
-      std::lock_guard lock(seqMutex_);
-      r = seq_->Output(ev);
+      std::lock_guard lock(m_seqMutex);
+      r = m_seq->Output(ev);
     }
     if (r >= 0) {
       sent = true;
@@ -154,7 +154,7 @@ class AlsaCore {
   void Run(std::stop_token stop) {
     while (!stop.stop_requested()) {
       snd_seq_event_t* ev = nullptr;
-      const int r = seq_->Input(&ev, kInputWait);
+      const int r = m_seq->Input(&ev, kInputWait);
       if (r == 1 && ev) {
         Dispatch(*ev);
       } else if (r == -ENOSPC) {
@@ -162,8 +162,8 @@ class AlsaCore {
         // it does not say how many bytes they were, so it counts as an
         // overrun. A message under way has a hole now: it ends here, and the
         // rest of it that still comes is dropped.
-        std::lock_guard lock(watchMutex_);
-        for (auto& [port, w] : watches_)
+        std::lock_guard lock(m_watchMutex);
+        for (auto& [port, w] : m_watches)
           if (w->input) w->input->CountOverrun();
       } else if (r < 0) {
         std::this_thread::sleep_for(kInputWait);  // a failing sequencer is not asked in a tight loop
@@ -176,9 +176,9 @@ class AlsaCore {
       Announce(ev);
       return;
     }
-    std::lock_guard lock(watchMutex_);
-    const auto it = watches_.find(ev.dest.port);
-    if (it == watches_.end() || !it->second->input) return;
+    std::lock_guard lock(m_watchMutex);
+    const auto it = m_watches.find(ev.dest.port);
+    if (it == m_watches.end() || !it->second->input) return;
     switch (ClassifyInput(ev)) {
       case InputMeaning::SysEx:
         it->second->input->Receive({static_cast<const BYTE*>(ev.data.ext.ptr), ev.data.ext.len});
@@ -192,8 +192,8 @@ class AlsaCore {
   }
 
   void Announce(const snd_seq_event_t& ev) {
-    std::lock_guard lock(watchMutex_);
-    for (auto& [port, w] : watches_) {
+    std::lock_guard lock(m_watchMutex);
+    for (auto& [port, w] : m_watches) {
       bool gone = false;
       switch (ev.type) {
         case SND_SEQ_EVENT_CLIENT_EXIT:
@@ -206,7 +206,7 @@ class AlsaCore {
           // Someone else took our connection apart.
           const SeqAddress sender{ev.data.connect.sender.client, ev.data.connect.sender.port};
           const SeqAddress dest{ev.data.connect.dest.client, ev.data.connect.dest.port};
-          const SeqAddress ours{me_, w->ourPort};
+          const SeqAddress ours{m_me, w->ourPort};
           gone = w->output ? (sender == ours && dest == w->peer) : (sender == w->peer && dest == ours);
           break;
         }
@@ -218,42 +218,42 @@ class AlsaCore {
     }
   }
 
-  std::unique_ptr<Seq> seq_;
-  const int me_;
-  std::mutex seqMutex_;  // every sequencer call but Input, which only the reader thread makes
-  std::mutex watchMutex_;
-  std::map<int, Watch*> watches_;  // by our port
-  int control_ = -1;
-  std::jthread reader_;
+  std::unique_ptr<Seq> m_seq;
+  const int m_me;
+  std::mutex m_seqMutex;  // every sequencer call but Input, which only the reader thread makes
+  std::mutex m_watchMutex;
+  std::map<int, Watch*> m_watches;  // by our port
+  int m_control = -1;
+  std::jthread m_reader;
 };
 
 class AlsaOutput final : public OutputSink {
  public:
-  AlsaOutput(std::shared_ptr<AlsaCore> core, int ourPort, SeqAddress peer) : core_(std::move(core)) {
-    watch_.peer = peer;
-    watch_.ourPort = ourPort;
-    watch_.output = true;
-    core_->Register(&watch_);
+  AlsaOutput(std::shared_ptr<AlsaCore> core, int ourPort, SeqAddress peer) : m_core(std::move(core)) {
+    m_watch.peer = peer;
+    m_watch.ourPort = ourPort;
+    m_watch.output = true;
+    m_core->Register(&m_watch);
   }
   ~AlsaOutput() override {
-    core_->Unregister(&watch_);
-    core_->Close(watch_);
+    m_core->Unregister(&m_watch);
+    m_core->Close(m_watch);
   }
 
   std::size_t MaxPiece() const override { return kAlsaSysExEventBytes; }
   // A send waiting for the receiver's room ends within one retry wait.
-  void Cancel() override { watch_.cancelled.store(true, std::memory_order_release); }
+  void Cancel() override { m_watch.cancelled.store(true, std::memory_order_release); }
 
   MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
     if (kind == Kind::Channel) {
       snd_seq_event_t ev = ShortEvent(bytes);
-      return core_->Send(ev, watch_);
+      return m_core->Send(ev, m_watch);
     }
     while (!bytes.empty()) {
       const std::size_t n = NextSysExEvent(bytes);
       snd_seq_event_t ev = Blank();
       SetRaw(ev, bytes.first(n));
-      if (const MMRESULT r = core_->Send(ev, watch_)) return r;
+      if (const MMRESULT r = m_core->Send(ev, m_watch)) return r;
       bytes = bytes.subspan(n);
     }
     return MMSYSERR_NOERROR;
@@ -265,7 +265,7 @@ class AlsaOutput final : public OutputSink {
     bool sent = false;
     if (kind == Kind::Channel) {
       snd_seq_event_t ev = ShortEvent(bytes);
-      const MMRESULT r = core_->TrySend(ev, watch_, sent);
+      const MMRESULT r = m_core->TrySend(ev, m_watch, sent);
       if (sent) taken = bytes.size();
       return r;
     }
@@ -273,7 +273,7 @@ class AlsaOutput final : public OutputSink {
       const std::size_t n = NextSysExEvent(bytes.subspan(taken));
       snd_seq_event_t ev = Blank();
       SetRaw(ev, bytes.subspan(taken, n));
-      if (const MMRESULT r = core_->TrySend(ev, watch_, sent)) return r;
+      if (const MMRESULT r = m_core->TrySend(ev, m_watch, sent)) return r;
       if (!sent) break;
       taken += n;
     }
@@ -289,7 +289,7 @@ class AlsaOutput final : public OutputSink {
   snd_seq_event_t Blank() const {
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
-    snd_seq_ev_set_source(&ev, watch_.ourPort);
+    snd_seq_ev_set_source(&ev, m_watch.ourPort);
     snd_seq_ev_set_subs(&ev);
     snd_seq_ev_set_direct(&ev);
     return ev;
@@ -298,32 +298,32 @@ class AlsaOutput final : public OutputSink {
     snd_seq_ev_set_sysex(&ev, static_cast<unsigned>(bytes.size()), const_cast<BYTE*>(bytes.data()));
   }
 
-  std::shared_ptr<AlsaCore> core_;
-  Watch watch_;
+  std::shared_ptr<AlsaCore> m_core;
+  Watch m_watch;
 };
 
 class AlsaInput final : public InputAssembler {
  public:
-  AlsaInput(std::shared_ptr<AlsaCore> core, int ourPort, SeqAddress peer) : core_(std::move(core)) {
-    watch_.peer = peer;
-    watch_.ourPort = ourPort;
-    watch_.output = false;
-    watch_.input = this;
-    core_->Register(&watch_);
+  AlsaInput(std::shared_ptr<AlsaCore> core, int ourPort, SeqAddress peer) : m_core(std::move(core)) {
+    m_watch.peer = peer;
+    m_watch.ourPort = ourPort;
+    m_watch.output = false;
+    m_watch.input = this;
+    m_core->Register(&m_watch);
   }
   ~AlsaInput() override {
-    core_->Unregister(&watch_);
-    core_->Close(watch_);
+    m_core->Unregister(&m_watch);
+    m_core->Close(m_watch);
   }
 
  private:
-  std::shared_ptr<AlsaCore> core_;
-  Watch watch_;
+  std::shared_ptr<AlsaCore> m_core;
+  Watch m_watch;
 };
 
 class AlsaDriver final : public Driver {
  public:
-  explicit AlsaDriver(std::shared_ptr<AlsaCore> core) : core_(std::move(core)) {}
+  explicit AlsaDriver(std::shared_ptr<AlsaCore> core) : m_core(std::move(core)) {}
 
   std::vector<std::string> OutputNames() override { return AlsaDeviceNames(List(true)); }
   std::vector<std::string> InputNames() override { return AlsaDeviceNames(List(false)); }
@@ -333,10 +333,10 @@ class AlsaDriver final : public Driver {
   MMRESULT OpenOutput(std::size_t index, std::unique_ptr<OutputConnection>& out) override {
     SeqAddress peer;
     if (const MMRESULT r = Peer(index, true, peer)) return r;
-    const int port = core_->CreatePort("Velmorax out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ);
+    const int port = m_core->CreatePort("Velmorax out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ);
     if (port < 0) return OpenError(port);
-    auto sink = std::make_unique<AlsaOutput>(core_, port, peer);
-    if (const int r = core_->Subscribe({core_->Me(), port}, peer); r < 0) return OpenError(r);
+    auto sink = std::make_unique<AlsaOutput>(m_core, port, peer);
+    if (const int r = m_core->Subscribe({m_core->Me(), port}, peer); r < 0) return OpenError(r);
     out = std::make_unique<OutputPump>(std::move(sink),
                                        PumpConfig{.bytesPerSecond = MidiRateFromEnvironment(), .clock = nullptr});
     return MMSYSERR_NOERROR;
@@ -345,39 +345,39 @@ class AlsaDriver final : public Driver {
   MMRESULT OpenInput(std::size_t index, std::unique_ptr<InputConnection>& out) override {
     SeqAddress peer;
     if (const MMRESULT r = Peer(index, false, peer)) return r;
-    const int port = core_->CreatePort("Velmorax in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+    const int port = m_core->CreatePort("Velmorax in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
     if (port < 0) return OpenError(port);
-    auto input = std::make_unique<AlsaInput>(core_, port, peer);
-    if (const int r = core_->Subscribe(peer, {core_->Me(), port}); r < 0) return OpenError(r);
+    auto input = std::make_unique<AlsaInput>(m_core, port, peer);
+    if (const int r = m_core->Subscribe(peer, {m_core->Me(), port}); r < 0) return OpenError(r);
     out = std::move(input);
     return MMSYSERR_NOERROR;
   }
 
  private:
   std::vector<SeqPortInfo> List(bool outputs) {
-    std::vector<SeqPortInfo> ports = SelectPorts(core_->Ports(), core_->Me(), outputs);
-    std::lock_guard lock(mutex_);
-    (outputs ? outputs_ : inputs_) = ports;
+    std::vector<SeqPortInfo> ports = SelectPorts(m_core->Ports(), m_core->Me(), outputs);
+    std::lock_guard lock(m_mutex);
+    (outputs ? m_outputs : m_inputs) = ports;
     return ports;
   }
 
   // The port behind a device number of the list the caller saw last.
   MMRESULT Peer(std::size_t index, bool outputs, SeqAddress& peer) {
-    std::unique_lock lock(mutex_);
-    if ((outputs ? outputs_ : inputs_).empty()) {
+    std::unique_lock lock(m_mutex);
+    if ((outputs ? m_outputs : m_inputs).empty()) {
       lock.unlock();
       List(outputs);
       lock.lock();
     }
-    const std::vector<SeqPortInfo>& listed = outputs ? outputs_ : inputs_;
+    const std::vector<SeqPortInfo>& listed = outputs ? m_outputs : m_inputs;
     if (index >= listed.size()) return MMSYSERR_BADDEVICEID;
     peer = listed[index].address;
     return MMSYSERR_NOERROR;
   }
 
-  std::shared_ptr<AlsaCore> core_;
-  std::mutex mutex_;
-  std::vector<SeqPortInfo> outputs_, inputs_;  // as last listed
+  std::shared_ptr<AlsaCore> m_core;
+  std::mutex m_mutex;
+  std::vector<SeqPortInfo> m_outputs, m_inputs;  // as last listed
 };
 
 }  // namespace

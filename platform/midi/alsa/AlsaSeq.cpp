@@ -20,13 +20,13 @@ void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
 class SystemSeq final : public Seq {
  public:
-  SystemSeq(snd_seq_t* seq, int wake) : seq_(seq), wake_(wake) {}
+  SystemSeq(snd_seq_t* seq, int wake) : m_seq(seq), m_wake(wake) {}
   ~SystemSeq() override {
-    snd_seq_close(seq_);
-    close(wake_);
+    snd_seq_close(m_seq);
+    close(m_wake);
   }
 
-  int ClientId() override { return snd_seq_client_id(seq_); }
+  int ClientId() override { return snd_seq_client_id(m_seq); }
 
   std::vector<SeqPortInfo> Ports() override {
     std::vector<SeqPortInfo> ports;
@@ -35,11 +35,11 @@ class SystemSeq final : public Seq {
     snd_seq_client_info_alloca(&client);
     snd_seq_port_info_alloca(&port);
     snd_seq_client_info_set_client(client, -1);
-    while (snd_seq_query_next_client(seq_, client) >= 0) {
+    while (snd_seq_query_next_client(m_seq, client) >= 0) {
       const int c = snd_seq_client_info_get_client(client);
       snd_seq_port_info_set_client(port, c);
       snd_seq_port_info_set_port(port, -1);
-      while (snd_seq_query_next_port(seq_, port) >= 0) {
+      while (snd_seq_query_next_port(m_seq, port) >= 0) {
         ports.push_back({{c, snd_seq_port_info_get_port(port)},
                          snd_seq_client_info_get_name(client),
                          snd_seq_port_info_get_name(port),
@@ -50,34 +50,34 @@ class SystemSeq final : public Seq {
   }
 
   int CreatePort(const char* name, unsigned capability) override {
-    return snd_seq_create_simple_port(seq_, name, capability,
+    return snd_seq_create_simple_port(m_seq, name, capability,
                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   }
 
-  void DeletePort(int port) override { snd_seq_delete_simple_port(seq_, port); }
+  void DeletePort(int port) override { snd_seq_delete_simple_port(m_seq, port); }
 
   int Subscribe(SeqAddress sender, SeqAddress dest) override {
     snd_seq_port_subscribe_t* sub;
     snd_seq_port_subscribe_alloca(&sub);
     Fill(sub, sender, dest);
-    return snd_seq_subscribe_port(seq_, sub);
+    return snd_seq_subscribe_port(m_seq, sub);
   }
 
   void Unsubscribe(SeqAddress sender, SeqAddress dest) override {
     snd_seq_port_subscribe_t* sub;
     snd_seq_port_subscribe_alloca(&sub);
     Fill(sub, sender, dest);
-    snd_seq_unsubscribe_port(seq_, sub);
+    snd_seq_unsubscribe_port(m_seq, sub);
   }
 
   int Output(snd_seq_event_t& ev) override {
-    const int r = snd_seq_event_output_direct(seq_, &ev);
+    const int r = snd_seq_event_output_direct(m_seq, &ev);
     return r < 0 ? r : 0;
   }
 
   int Input(snd_seq_event_t** ev, std::chrono::milliseconds wait) override {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      const int r = snd_seq_event_input(seq_, ev);
+      const int r = snd_seq_event_input(m_seq, ev);
       if (r >= 0) return 1;
       if (r != -EAGAIN) return r;
       if (attempt == 1 || !WaitReadable(wait)) return 0;
@@ -87,7 +87,7 @@ class SystemSeq final : public Seq {
 
   void Wake() override {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = write(m_wake, &one, sizeof one);
   }
 
  private:
@@ -100,21 +100,21 @@ class SystemSeq final : public Seq {
 
   // True when the sequencer has something to read (false after a Wake or the timeout).
   bool WaitReadable(std::chrono::milliseconds wait) {
-    const int n = snd_seq_poll_descriptors_count(seq_, POLLIN);
+    const int n = snd_seq_poll_descriptors_count(m_seq, POLLIN);
     std::vector<pollfd> fds(static_cast<std::size_t>(n) + 1);
-    snd_seq_poll_descriptors(seq_, fds.data(), static_cast<unsigned>(n), POLLIN);
-    fds[static_cast<std::size_t>(n)] = {wake_, POLLIN, 0};
+    snd_seq_poll_descriptors(m_seq, fds.data(), static_cast<unsigned>(n), POLLIN);
+    fds[static_cast<std::size_t>(n)] = {m_wake, POLLIN, 0};
     if (poll(fds.data(), fds.size(), static_cast<int>(wait.count())) <= 0) return false;
     if (fds.back().revents & POLLIN) {
       std::uint64_t count;
-      [[maybe_unused]] const ssize_t r = read(wake_, &count, sizeof count);
+      [[maybe_unused]] const ssize_t r = read(m_wake, &count, sizeof count);
       return false;
     }
     return true;
   }
 
-  snd_seq_t* seq_;
-  int wake_;
+  snd_seq_t* m_seq;
+  int m_wake;
 };
 
 }  // namespace

@@ -73,11 +73,11 @@ void Untrack(JackCore* c) {
 // A POSIX semaphore: sem_post takes no lock, so the process callback may post.
 class Signal {
  public:
-  Signal() { sem_init(&sem_, 0, 0); }
-  ~Signal() { sem_destroy(&sem_); }
+  Signal() { sem_init(&m_sem, 0, 0); }
+  ~Signal() { sem_destroy(&m_sem); }
   Signal(const Signal&) = delete;
   Signal& operator=(const Signal&) = delete;
-  void Post() { sem_post(&sem_); }
+  void Post() { sem_post(&m_sem); }
   // Returns after a post or after d; extra posts are taken with it.
   void Wait(std::chrono::nanoseconds d) {
     timespec ts{};
@@ -85,14 +85,14 @@ class Signal {
     const long long ns = ts.tv_nsec + d.count();
     ts.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
     ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    while (sem_clockwait(&sem_, CLOCK_MONOTONIC, &ts) == -1 && errno == EINTR) {
+    while (sem_clockwait(&m_sem, CLOCK_MONOTONIC, &ts) == -1 && errno == EINTR) {
     }
-    while (sem_trywait(&sem_) == 0) {
+    while (sem_trywait(&m_sem) == 0) {
     }
   }
 
  private:
-  sem_t sem_;
+  sem_t m_sem;
 };
 
 // What the process callback calls for each open connection.
@@ -107,53 +107,53 @@ class RtPort {
 class JackCore {
  public:
   explicit JackCore(jack_client_t* client)
-      : client_(client), prefix_(std::string(jack_get_client_name(client)) + ":") {}
+      : m_client(client), m_prefix(std::string(jack_get_client_name(client)) + ":") {}
   ~JackCore() {
     Untrack(this);
     // A stalled server would keep us waiting as long as it stalls; the
     // client goes with the process then.
-    if (!Stalled()) jack_client_close(client_);
+    if (!Stalled()) jack_client_close(m_client);
   }
   JackCore(const JackCore&) = delete;
   JackCore& operator=(const JackCore&) = delete;
 
   bool Start() {
-    if (jack_set_process_callback(client_, &JackCore::ProcessThunk, this) != 0) return false;
-    jack_set_xrun_callback(client_, &JackCore::XrunThunk, this);
-    jack_on_shutdown(client_, &JackCore::ShutdownThunk, this);
-    lastCycle_.store(Now(), std::memory_order_release);
-    if (jack_activate(client_) != 0) return false;
+    if (jack_set_process_callback(m_client, &JackCore::ProcessThunk, this) != 0) return false;
+    jack_set_xrun_callback(m_client, &JackCore::XrunThunk, this);
+    jack_on_shutdown(m_client, &JackCore::ShutdownThunk, this);
+    m_lastCycle.store(Now(), std::memory_order_release);
+    if (jack_activate(m_client) != 0) return false;
     Track(this);
     return true;
   }
 
-  jack_client_t* Client() const { return client_; }
-  bool ServerGone() const { return gone_.load(std::memory_order_acquire); }
+  jack_client_t* Client() const { return m_client; }
+  bool ServerGone() const { return m_gone.load(std::memory_order_acquire); }
   // No process cycle for kNoCycleLimit: a synchronous server waiting out a
   // client killed mid-cycle, or a server that is hung. A transfer treats its
   // port as gone rather than take the silence for the end of a dump.
-  bool Stalled() const { return Now() - lastCycle_.load(std::memory_order_acquire) > kNoCycleLimit.count() * 1'000'000'000ll; }
+  bool Stalled() const { return Now() - m_lastCycle.load(std::memory_order_acquire) > kNoCycleLimit.count() * 1'000'000'000ll; }
   // The server's xrun notifications so far: it may have dropped events of a
   // late client (an asynchronous server does, without telling it).
-  std::uint64_t Xruns() const { return xruns_.load(std::memory_order_acquire); }
-  bool PortExists(const std::string& name) const { return jack_port_by_name(client_, name.c_str()) != nullptr; }
-  std::uint32_t SampleRate() const { return jack_get_sample_rate(client_); }
+  std::uint64_t Xruns() const { return m_xruns.load(std::memory_order_acquire); }
+  bool PortExists(const std::string& name) const { return jack_port_by_name(m_client, name.c_str()) != nullptr; }
+  std::uint32_t SampleRate() const { return jack_get_sample_rate(m_client); }
   // One period, the natural wait for the process callback to have run.
   std::chrono::nanoseconds Period() const {
-    const double seconds = static_cast<double>(jack_get_buffer_size(client_)) / std::max(1u, SampleRate());
+    const double seconds = static_cast<double>(jack_get_buffer_size(m_client)) / std::max(1u, SampleRate());
     return std::clamp<std::chrono::nanoseconds>(std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9)), 1ms,
                                                  50ms);
   }
-  std::size_t MidiBufferBytes() const { return jack_port_type_get_buffer_size(client_, JACK_DEFAULT_MIDI_TYPE); }
+  std::size_t MidiBufferBytes() const { return jack_port_type_get_buffer_size(m_client, JACK_DEFAULT_MIDI_TYPE); }
 
   // Full names of the other clients' MIDI ports with these flags, by client and then port.
   std::vector<std::string> List(unsigned long flags) {
     std::vector<std::string> names;
     if (ServerGone()) return names;
-    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    const char** ports = jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
     for (std::size_t i = 0; ports && ports[i]; ++i) {
       std::string name = ports[i];
-      if (name.rfind(prefix_, 0) != 0) names.push_back(std::move(name));
+      if (name.rfind(m_prefix, 0) != 0) names.push_back(std::move(name));
     }
     if (ports) jack_free(ports);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -166,12 +166,12 @@ class JackCore {
   }
 
   jack_port_t* Register(bool output) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     const std::string base = output ? "out" : "in";
     for (int n = 1; n < 1000; ++n) {
       const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-      if (jack_port_by_name(client_, (prefix_ + name).c_str())) continue;
-      return jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+      if (jack_port_by_name(m_client, (m_prefix + name).c_str())) continue;
+      return jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                 output ? JackPortIsOutput : JackPortIsInput, 0);
     }
     return nullptr;
@@ -179,14 +179,14 @@ class JackCore {
 
   // Not while the server stalls: the port then goes with the client.
   void Unregister(jack_port_t* port) {
-    std::lock_guard lock(mutex_);
-    if (!ServerGone() && !Stalled()) jack_port_unregister(client_, port);
+    std::lock_guard lock(m_mutex);
+    if (!ServerGone() && !Stalled()) jack_port_unregister(m_client, port);
   }
 
   // 0, or the errno-style code jack_connect gave.
   int Connect(const char* source, const char* destination) {
-    std::lock_guard lock(mutex_);
-    const int r = jack_connect(client_, source, destination);
+    std::lock_guard lock(m_mutex);
+    const int r = jack_connect(m_client, source, destination);
     return r == EEXIST ? 0 : r;
   }
 
@@ -196,10 +196,10 @@ class JackCore {
 
   // The process callback calls p from now on; -1 when every slot is taken.
   int Attach(RtPort* p) {
-    std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (!slots_[i].load(std::memory_order_relaxed)) {
-        slots_[i].store(p, std::memory_order_release);
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+      if (!m_slots[i].load(std::memory_order_relaxed)) {
+        m_slots[i].store(p, std::memory_order_release);
         return static_cast<int>(i);
       }
     }
@@ -219,9 +219,9 @@ class JackCore {
 
   // Returns once n more process cycles have ended (or the server went away).
   void WaitCycles(std::uint64_t n) {
-    const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
+    const std::uint64_t seen = m_cycles.load(std::memory_order_acquire);
     const auto deadline = Steady::now() + 1s;
-    while (cycles_.load(std::memory_order_acquire) < seen + n && !ServerGone() && !Stalled() &&
+    while (m_cycles.load(std::memory_order_acquire) < seen + n && !ServerGone() && !Stalled() &&
            Steady::now() < deadline)
       std::this_thread::sleep_for(1ms);
   }
@@ -229,11 +229,11 @@ class JackCore {
   // Returns once the process callback can no longer be inside the slot's port.
   void Detach(int slot) {
     if (slot < 0) return;
-    slots_[static_cast<std::size_t>(slot)].store(nullptr, std::memory_order_release);
+    m_slots[static_cast<std::size_t>(slot)].store(nullptr, std::memory_order_release);
     // A cycle that had loaded the pointer ends (+1), then one that began without it (+2).
-    const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
+    const std::uint64_t seen = m_cycles.load(std::memory_order_acquire);
     const auto deadline = Steady::now() + 1s;
-    while (cycles_.load(std::memory_order_acquire) < seen + 2 && !ServerGone() && !Stalled() &&
+    while (m_cycles.load(std::memory_order_acquire) < seen + 2 && !ServerGone() && !Stalled() &&
            Steady::now() < deadline)
       std::this_thread::sleep_for(1ms);
   }
@@ -244,10 +244,10 @@ class JackCore {
   }
   static int ProcessThunk(jack_nframes_t frames, void* self) {
     auto* core = static_cast<JackCore*>(self);
-    for (auto& slot : core->slots_)
+    for (auto& slot : core->m_slots)
       if (RtPort* p = slot.load(std::memory_order_acquire)) p->Process(frames);
-    core->cycles_.fetch_add(1, std::memory_order_release);
-    core->lastCycle_.store(Now(), std::memory_order_release);
+    core->m_cycles.fetch_add(1, std::memory_order_release);
+    core->m_lastCycle.store(Now(), std::memory_order_release);
     return 0;
   }
   // Two kinds of xrun reach every client. A late cycle of the driver (its
@@ -257,22 +257,22 @@ class JackCore {
   // events are gone: only those are counted.
   static int XrunThunk(void* self) {
     auto* core = static_cast<JackCore*>(self);
-    const float delayed = jack_get_xrun_delayed_usecs(core->client_);
-    if (delayed == core->lastDelay_) core->xruns_.fetch_add(1, std::memory_order_acq_rel);
-    core->lastDelay_ = delayed;
+    const float delayed = jack_get_xrun_delayed_usecs(core->m_client);
+    if (delayed == core->m_lastDelay) core->m_xruns.fetch_add(1, std::memory_order_acq_rel);
+    core->m_lastDelay = delayed;
     return 0;
   }
-  static void ShutdownThunk(void* self) { static_cast<JackCore*>(self)->gone_.store(true, std::memory_order_release); }
+  static void ShutdownThunk(void* self) { static_cast<JackCore*>(self)->m_gone.store(true, std::memory_order_release); }
 
-  jack_client_t* client_;
-  const std::string prefix_;  // "ourname:", to leave our own ports out of the lists
-  std::mutex mutex_;          // port registration and connection (never taken by the process callback)
-  std::array<std::atomic<RtPort*>, kSlots> slots_{};
-  std::atomic<std::uint64_t> cycles_{0};
-  std::atomic<std::int64_t> lastCycle_{0};  // steady clock, ns
-  std::atomic<std::uint64_t> xruns_{0};
-  float lastDelay_ = 0;  // the xrun callback's only
-  std::atomic<bool> gone_{false};
+  jack_client_t* m_client;
+  const std::string m_prefix;  // "ourname:", to leave our own ports out of the lists
+  std::mutex m_mutex;          // port registration and connection (never taken by the process callback)
+  std::array<std::atomic<RtPort*>, kSlots> m_slots{};
+  std::atomic<std::uint64_t> m_cycles{0};
+  std::atomic<std::int64_t> m_lastCycle{0};  // steady clock, ns
+  std::atomic<std::uint64_t> m_xruns{0};
+  float m_lastDelay = 0;  // the xrun callback's only
+  std::atomic<bool> m_gone{false};
 };
 
 void DeactivateAtExit() {
@@ -289,29 +289,29 @@ void DeactivateAtExit() {
 class PeerWatch {
  public:
   PeerWatch(const JackCore& core, jack_port_t* ours, std::string peer)
-      : core_(core), ours_(ours), peer_(std::move(peer)), opened_(Steady::now()) {}
-  const std::string& Peer() const { return peer_; }
+      : m_core(core), m_ours(ours), m_peer(std::move(peer)), m_opened(Steady::now()) {}
+  const std::string& Peer() const { return m_peer; }
   bool Gone() {
-    if (gone_) return true;
-    if (core_.ServerGone() || core_.Stalled()) return gone_ = true;
+    if (m_gone) return true;
+    if (m_core.ServerGone() || m_core.Stalled()) return m_gone = true;
     const auto now = Steady::now();
-    if (now - lastCheck_ < kCheckEvery) return false;
-    lastCheck_ = now;
-    if (core_.Connected(ours_, peer_)) {
-      seen_ = true;
+    if (now - m_lastCheck < kCheckEvery) return false;
+    m_lastCheck = now;
+    if (m_core.Connected(m_ours, m_peer)) {
+      m_seen = true;
       return false;
     }
-    return gone_ = seen_ || !core_.PortExists(peer_) || now - opened_ > kConnectGrace;
+    return m_gone = m_seen || !m_core.PortExists(m_peer) || now - m_opened > kConnectGrace;
   }
 
  private:
-  const JackCore& core_;
-  jack_port_t* ours_;
-  const std::string peer_;
-  const Steady::time_point opened_;
-  Steady::time_point lastCheck_{};
-  bool seen_ = false;
-  bool gone_ = false;
+  const JackCore& m_core;
+  jack_port_t* m_ours;
+  const std::string m_peer;
+  const Steady::time_point m_opened;
+  Steady::time_point m_lastCheck{};
+  bool m_seen = false;
+  bool m_gone = false;
 };
 
 // Output: the sending thread writes paced bytes into the ring; the process
@@ -319,62 +319,62 @@ class PeerWatch {
 class JackOutput final : public OutputSink, public RtPort {
  public:
   JackOutput(std::shared_ptr<JackCore> core, jack_port_t* port, std::string peer, std::uint32_t rate)
-      : core_(std::move(core)),
-        port_(port),
-        watch_(*core_, port, std::move(peer)),
-        xrunsAtOpen_(core_->Xruns()),
-        ring_(jack_ringbuffer_create(kOutputRingBytes)),
-        framer_(std::min(kWholeMessageBytes, std::max<std::size_t>(core_->MidiBufferBytes() / 4, kPieceBytes)),
+      : m_core(std::move(core)),
+        m_port(port),
+        m_watch(*m_core, port, std::move(peer)),
+        m_xrunsAtOpen(m_core->Xruns()),
+        m_ring(jack_ringbuffer_create(kOutputRingBytes)),
+        m_framer(std::min(kWholeMessageBytes, std::max<std::size_t>(m_core->MidiBufferBytes() / 4, kPieceBytes)),
                 kPieceBytes),
         // Pieces of about 20 ms keep the flow smooth without waking too often.
-        maxPiece_(rate ? std::clamp<std::size_t>(rate / 50, 16, 1024) : 1024),
-        period_(core_->Period()) {
-    const auto pieceTime = rate ? std::chrono::nanoseconds(1'000'000'000ull * maxPiece_ / rate) : 0ns;
+        m_maxPiece(rate ? std::clamp<std::size_t>(rate / 50, 16, 1024) : 1024),
+        m_period(m_core->Period()) {
+    const auto pieceTime = rate ? std::chrono::nanoseconds(1'000'000'000ull * m_maxPiece / rate) : 0ns;
     const auto hold = std::max<std::chrono::nanoseconds>(kMinHold, 3 * pieceTime);
-    holdFrames_ = static_cast<std::uint64_t>(hold.count() * static_cast<double>(core_->SampleRate()) / 1e9);
-    slot_ = ring_ ? core_->Attach(this) : -1;
+    m_holdFrames = static_cast<std::uint64_t>(hold.count() * static_cast<double>(m_core->SampleRate()) / 1e9);
+    m_slot = m_ring ? m_core->Attach(this) : -1;
   }
 
   ~JackOutput() override {
     // Whatever is still in the ring goes out first (a held message after the hold time).
     const auto deadline = Steady::now() + 2s;
-    while (ring_ && slot_ >= 0 && jack_ringbuffer_read_space(ring_) > 0 && !stuck_ && !Gone() &&
+    while (m_ring && m_slot >= 0 && jack_ringbuffer_read_space(m_ring) > 0 && !m_stuck && !Gone() &&
            Steady::now() < deadline)
-      std::this_thread::sleep_for(period_);
+      std::this_thread::sleep_for(m_period);
     // Once detached nothing clears our port's buffer, and a peer would read
     // its last events again every cycle until the port is gone: first let a
     // cycle hand on what it took, and the next ones send an empty buffer.
-    closing_.store(true, std::memory_order_release);
-    if (slot_ >= 0) core_->WaitCycles(3);
-    core_->Detach(slot_);
-    core_->Unregister(port_);
-    if (ring_) jack_ringbuffer_free(ring_);
+    m_closing.store(true, std::memory_order_release);
+    if (m_slot >= 0) m_core->WaitCycles(3);
+    m_core->Detach(m_slot);
+    m_core->Unregister(m_port);
+    if (m_ring) jack_ringbuffer_free(m_ring);
   }
 
-  bool Usable() const { return slot_ >= 0; }
+  bool Usable() const { return m_slot >= 0; }
 
-  std::size_t MaxPiece() const override { return maxPiece_; }
-  std::uint64_t Xruns() const override { return core_->Xruns() - xrunsAtOpen_; }
+  std::size_t MaxPiece() const override { return m_maxPiece; }
+  std::uint64_t Xruns() const override { return m_core->Xruns() - m_xrunsAtOpen; }
 
   // A write waiting for room ends at its next wake.
   void Cancel() override {
-    cancelled_.store(true, std::memory_order_release);
-    space_.Post();
+    m_cancelled.store(true, std::memory_order_release);
+    m_space.Post();
   }
 
   MMRESULT Write(std::span<const BYTE> bytes, Kind) override {
     if (Gone()) return MIDIERR_DISCONNECTED;
-    std::uint64_t read = readTotal_.load(std::memory_order_acquire);
+    std::uint64_t read = m_readTotal.load(std::memory_order_acquire);
     auto progress = Steady::now();
     // A full ring waits for the process callback to make room; never spins, never drops.
-    while (jack_ringbuffer_write_space(ring_) < bytes.size()) {
-      if (cancelled_.load(std::memory_order_acquire)) {
-        stuck_ = true;  // nothing drains the ring: closing waits no longer for it
+    while (jack_ringbuffer_write_space(m_ring) < bytes.size()) {
+      if (m_cancelled.load(std::memory_order_acquire)) {
+        m_stuck = true;  // nothing drains the ring: closing waits no longer for it
         return MIDIERR_NOTREADY;
       }
-      space_.Wait(period_);
+      m_space.Wait(m_period);
       if (Gone()) return MIDIERR_DISCONNECTED;
-      const std::uint64_t now = readTotal_.load(std::memory_order_acquire);
+      const std::uint64_t now = m_readTotal.load(std::memory_order_acquire);
       if (now != read) {
         read = now;
         progress = Steady::now();
@@ -391,74 +391,74 @@ class JackOutput final : public OutputSink, public RtPort {
   MMRESULT WriteNow(std::span<const BYTE> bytes, Kind, std::size_t& taken) override {
     taken = 0;
     if (Gone()) return MIDIERR_DISCONNECTED;
-    if (jack_ringbuffer_write_space(ring_) < bytes.size()) return MMSYSERR_NOERROR;
+    if (jack_ringbuffer_write_space(m_ring) < bytes.size()) return MMSYSERR_NOERROR;
     Put(bytes);
     taken = bytes.size();
     return MMSYSERR_NOERROR;
   }
 
   void Process(jack_nframes_t frames) noexcept override {
-    void* buffer = jack_port_get_buffer(port_, frames);
+    void* buffer = jack_port_get_buffer(m_port, frames);
     jack_midi_clear_buffer(buffer);
-    if (closing_.load(std::memory_order_acquire)) return;
-    const std::uint64_t written = written_.load(std::memory_order_acquire);
-    if (written != seenWritten_) {
-      seenWritten_ = written;
-      idleFrames_ = 0;
-    } else if (idleFrames_ < holdFrames_) {
-      idleFrames_ += frames;
+    if (m_closing.load(std::memory_order_acquire)) return;
+    const std::uint64_t written = m_written.load(std::memory_order_acquire);
+    if (written != m_seenWritten) {
+      m_seenWritten = written;
+      m_idleFrames = 0;
+    } else if (m_idleFrames < m_holdFrames) {
+      m_idleFrames += frames;
     }
-    const bool idle = idleFrames_ >= holdFrames_;
+    const bool idle = m_idleFrames >= m_holdFrames;
     std::size_t sent = 0;
     for (;;) {
       jack_ringbuffer_data_t vec[2];
-      jack_ringbuffer_get_read_vector(ring_, vec);
+      jack_ringbuffer_get_read_vector(m_ring, vec);
       const RingView view{reinterpret_cast<const std::uint8_t*>(vec[0].buf), vec[0].len,
                           reinterpret_cast<const std::uint8_t*>(vec[1].buf), vec[1].len};
-      const JackFramer::Event e = framer_.Next(view, idle);
+      const JackFramer::Event e = m_framer.Next(view, idle);
       if (e.size == 0 || e.size > jack_midi_max_event_size(buffer)) break;  // the rest waits for the next period
       jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, e.size);
       if (!out) break;
       view.CopyTo(out, e.size);
-      jack_ringbuffer_read_advance(ring_, e.size);
-      framer_.Sent(e);
+      jack_ringbuffer_read_advance(m_ring, e.size);
+      m_framer.Sent(e);
       sent += e.size;
     }
     if (sent) {
-      readTotal_.fetch_add(sent, std::memory_order_release);
-      space_.Post();
+      m_readTotal.fetch_add(sent, std::memory_order_release);
+      m_space.Post();
     }
   }
 
  private:
   // The sending thread only (and the destructor, once the pump's thread is joined).
-  bool Gone() { return watch_.Gone(); }
+  bool Gone() { return m_watch.Gone(); }
   void Put(std::span<const BYTE> bytes) {
-    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    written_.fetch_add(bytes.size(), std::memory_order_release);
+    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    m_written.fetch_add(bytes.size(), std::memory_order_release);
   }
 
-  std::shared_ptr<JackCore> core_;
-  jack_port_t* port_;
-  PeerWatch watch_;
-  const std::uint64_t xrunsAtOpen_;
-  std::atomic<bool> cancelled_{false};
-  bool stuck_ = false;  // sending thread, then the destructor
-  jack_ringbuffer_t* ring_;
-  JackFramer framer_;  // process callback only
-  const std::size_t maxPiece_;
-  const std::chrono::nanoseconds period_;
-  std::uint64_t holdFrames_ = 0;
-  int slot_ = -1;
+  std::shared_ptr<JackCore> m_core;
+  jack_port_t* m_port;
+  PeerWatch m_watch;
+  const std::uint64_t m_xrunsAtOpen;
+  std::atomic<bool> m_cancelled{false};
+  bool m_stuck = false;  // sending thread, then the destructor
+  jack_ringbuffer_t* m_ring;
+  JackFramer m_framer;  // process callback only
+  const std::size_t m_maxPiece;
+  const std::chrono::nanoseconds m_period;
+  std::uint64_t m_holdFrames = 0;
+  int m_slot = -1;
 
-  std::atomic<std::uint64_t> written_{0};    // bytes put into the ring
-  std::atomic<std::uint64_t> readTotal_{0};  // bytes the process callback took out
-  std::atomic<bool> closing_{false};         // the process callback sends nothing more
-  Signal space_;                             // posted when the process callback made room
+  std::atomic<std::uint64_t> m_written{0};    // bytes put into the ring
+  std::atomic<std::uint64_t> m_readTotal{0};  // bytes the process callback took out
+  std::atomic<bool> m_closing{false};         // the process callback sends nothing more
+  Signal m_space;                             // posted when the process callback made room
 
   // Process callback only.
-  std::uint64_t seenWritten_ = 0;
-  std::uint64_t idleFrames_ = 0;
+  std::uint64_t m_seenWritten = 0;
+  std::uint64_t m_idleFrames = 0;
 };
 
 // Input: the process callback copies events into the ring; the reader thread
@@ -466,62 +466,62 @@ class JackOutput final : public OutputSink, public RtPort {
 class JackInput final : public InputAssembler, public RtPort {
  public:
   JackInput(std::shared_ptr<JackCore> core, jack_port_t* port, std::string peer)
-      : core_(std::move(core)),
-        port_(port),
-        watch_(*core_, port, std::move(peer)),
-        xrunsAtOpen_(core_->Xruns()),
-        ring_(jack_ringbuffer_create(kInputRingBytes)) {
-    if (!ring_) return;
-    slot_ = core_->Attach(this);
-    if (slot_ >= 0) reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+      : m_core(std::move(core)),
+        m_port(port),
+        m_watch(*m_core, port, std::move(peer)),
+        m_xrunsAtOpen(m_core->Xruns()),
+        m_ring(jack_ringbuffer_create(kInputRingBytes)) {
+    if (!m_ring) return;
+    m_slot = m_core->Attach(this);
+    if (m_slot >= 0) m_reader = std::jthread([this](std::stop_token stop) { Run(stop); });
   }
 
   ~JackInput() override {
-    core_->Detach(slot_);
-    if (reader_.joinable()) {
-      reader_.request_stop();
-      arrived_.Post();
-      reader_.join();
+    m_core->Detach(m_slot);
+    if (m_reader.joinable()) {
+      m_reader.request_stop();
+      m_arrived.Post();
+      m_reader.join();
     }
-    core_->Unregister(port_);
-    if (ring_) jack_ringbuffer_free(ring_);
+    m_core->Unregister(m_port);
+    if (m_ring) jack_ringbuffer_free(m_ring);
   }
 
-  bool Usable() const { return slot_ >= 0; }
-  std::uint64_t Xruns() const override { return core_->Xruns() - xrunsAtOpen_; }
+  bool Usable() const { return m_slot >= 0; }
+  std::uint64_t Xruns() const override { return m_core->Xruns() - m_xrunsAtOpen; }
 
   void Process(jack_nframes_t frames) noexcept override {
-    void* buffer = jack_port_get_buffer(port_, frames);
+    void* buffer = jack_port_get_buffer(m_port, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     bool any = false;
     for (std::uint32_t i = 0; i < count; ++i) {
       jack_midi_event_t ev;
       if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0) continue;
       if (ev.size == 1 && ev.buffer[0] >= 0xF8) continue;  // a lone real-time byte is no part of a dump
-      if (jack_ringbuffer_write_space(ring_) >= ev.size) {
+      if (jack_ringbuffer_write_space(m_ring) >= ev.size) {
         PublishHole();
-        jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(ev.buffer), ev.size);
-        ringWritten_ += ev.size;
+        jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(ev.buffer), ev.size);
+        m_ringWritten += ev.size;
       } else {
         // The hole is remembered where it is in the stream, so the message
         // it cuts ends there and not where the reader happens to be.
-        holeBytes_ += ev.size;
+        m_holeBytes += ev.size;
       }
       any = true;
     }
     PublishHole();
-    if (any) arrived_.Post();
+    if (any) m_arrived.Post();
   }
 
  private:
   void Run(std::stop_token stop) {
     bool disconnected = false;
     while (!stop.stop_requested()) {
-      arrived_.Wait(kCheckEvery);
+      m_arrived.Wait(kCheckEvery);
       Drain();
       // A stalled server only matters while a reception waits on it.
-      if (disconnected || (core_->Stalled() && !IsRunning())) continue;
-      if (watch_.Gone()) {
+      if (disconnected || (m_core->Stalled() && !IsRunning())) continue;
+      if (m_watch.Gone()) {
         Drain();  // what came before it went
         Disconnect();
         disconnected = true;
@@ -531,80 +531,80 @@ class JackInput final : public InputAssembler, public RtPort {
 
   // Process callback: a hole that has its place in the stream now goes to the reader.
   void PublishHole() noexcept {
-    if (holeBytes_ == 0) return;
-    const std::size_t head = holeHead_.load(std::memory_order_relaxed);
-    if (head - holeTail_.load(std::memory_order_acquire) < holes_.size()) {
-      holes_[head % holes_.size()] = {ringWritten_, holeBytes_};
-      holeHead_.store(head + 1, std::memory_order_release);
+    if (m_holeBytes == 0) return;
+    const std::size_t head = m_holeHead.load(std::memory_order_relaxed);
+    if (head - m_holeTail.load(std::memory_order_acquire) < m_holes.size()) {
+      m_holes[head % m_holes.size()] = {m_ringWritten, m_holeBytes};
+      m_holeHead.store(head + 1, std::memory_order_release);
     } else {
-      lost_.fetch_add(holeBytes_, std::memory_order_relaxed);  // too many to place: counted all the same
+      m_lost.fetch_add(m_holeBytes, std::memory_order_relaxed);  // too many to place: counted all the same
     }
-    holeBytes_ = 0;
+    m_holeBytes = 0;
   }
 
   void Drain() {
     for (;;) {
       // Bytes up to the next hole, then the hole.
-      const std::size_t tail = holeTail_.load(std::memory_order_relaxed);
-      const bool hole = tail != holeHead_.load(std::memory_order_acquire);
-      const Hole next = hole ? holes_[tail % holes_.size()] : Hole{};
+      const std::size_t tail = m_holeTail.load(std::memory_order_relaxed);
+      const bool hole = tail != m_holeHead.load(std::memory_order_acquire);
+      const Hole next = hole ? m_holes[tail % m_holes.size()] : Hole{};
       jack_ringbuffer_data_t vec[2];
-      jack_ringbuffer_get_read_vector(ring_, vec);
+      jack_ringbuffer_get_read_vector(m_ring, vec);
       std::size_t total = vec[0].len + vec[1].len;
-      if (hole) total = std::min<std::uint64_t>(total, next.at - ringRead_);
+      if (hole) total = std::min<std::uint64_t>(total, next.at - m_ringRead);
       const std::size_t first = std::min(total, vec[0].len);
       if (first) Receive({reinterpret_cast<const BYTE*>(vec[0].buf), first});
       if (total > first) Receive({reinterpret_cast<const BYTE*>(vec[1].buf), total - first});
-      jack_ringbuffer_read_advance(ring_, total);
-      ringRead_ += total;
-      if (hole && ringRead_ == next.at) {
+      jack_ringbuffer_read_advance(m_ring, total);
+      m_ringRead += total;
+      if (hole && m_ringRead == next.at) {
         CountLost(next.bytes);
-        holeTail_.store(tail + 1, std::memory_order_release);
+        m_holeTail.store(tail + 1, std::memory_order_release);
         continue;
       }
       if (total == 0) break;
     }
-    if (const std::uint64_t lost = lost_.exchange(0, std::memory_order_relaxed)) CountLost(lost);
+    if (const std::uint64_t lost = m_lost.exchange(0, std::memory_order_relaxed)) CountLost(lost);
   }
 
-  std::shared_ptr<JackCore> core_;
-  jack_port_t* port_;
-  PeerWatch watch_;  // reader only
-  const std::uint64_t xrunsAtOpen_;
-  jack_ringbuffer_t* ring_;
-  int slot_ = -1;
+  std::shared_ptr<JackCore> m_core;
+  jack_port_t* m_port;
+  PeerWatch m_watch;  // reader only
+  const std::uint64_t m_xrunsAtOpen;
+  jack_ringbuffer_t* m_ring;
+  int m_slot = -1;
   // Events the full ring could not take: where each run of them was in the
   // stream (bytes written to the ring before it) and how many bytes it held.
   struct Hole {
     std::uint64_t at = 0;
     std::uint64_t bytes = 0;
   };
-  std::array<Hole, 64> holes_{};
-  std::atomic<std::size_t> holeHead_{0}, holeTail_{0};
-  std::atomic<std::uint64_t> lost_{0};  // holes that found no place
-  std::uint64_t ringWritten_ = 0, holeBytes_ = 0;  // process callback only
-  std::uint64_t ringRead_ = 0;                     // reader only
-  Signal arrived_;
-  std::jthread reader_;  // last: stopped in the destructor before the rest goes
+  std::array<Hole, 64> m_holes{};
+  std::atomic<std::size_t> m_holeHead{0}, m_holeTail{0};
+  std::atomic<std::uint64_t> m_lost{0};  // holes that found no place
+  std::uint64_t m_ringWritten = 0, m_holeBytes = 0;  // process callback only
+  std::uint64_t m_ringRead = 0;                     // reader only
+  Signal m_arrived;
+  std::jthread m_reader;  // last: stopped in the destructor before the rest goes
 };
 
 class JackDriver final : public Driver {
  public:
-  explicit JackDriver(std::shared_ptr<JackCore> core) : core_(std::move(core)) {}
+  explicit JackDriver(std::shared_ptr<JackCore> core) : m_core(std::move(core)) {}
 
-  std::vector<std::string> OutputNames() override { return Names(JackPortIsInput, outputs_); }
-  std::vector<std::string> InputNames() override { return Names(JackPortIsOutput, inputs_); }
+  std::vector<std::string> OutputNames() override { return Names(JackPortIsInput, m_outputs); }
+  std::vector<std::string> InputNames() override { return Names(JackPortIsOutput, m_inputs); }
   // The full "client:port" name, as jack_lsp and the patchbays show it.
-  std::vector<std::vector<std::string>> OutputAliases() override { return Full(JackPortIsInput, outputs_); }
-  std::vector<std::vector<std::string>> InputAliases() override { return Full(JackPortIsOutput, inputs_); }
+  std::vector<std::vector<std::string>> OutputAliases() override { return Full(JackPortIsInput, m_outputs); }
+  std::vector<std::vector<std::string>> InputAliases() override { return Full(JackPortIsOutput, m_inputs); }
 
   MMRESULT OpenOutput(std::size_t index, std::unique_ptr<OutputConnection>& out) override {
     std::string peer;
-    if (const MMRESULT r = Peer(index, JackPortIsInput, outputs_, peer)) return r;
-    jack_port_t* port = core_->Register(true);
+    if (const MMRESULT r = Peer(index, JackPortIsInput, m_outputs, peer)) return r;
+    jack_port_t* port = m_core->Register(true);
     if (!port) return MMSYSERR_NOMEM;
     const std::uint32_t rate = MidiRateFromEnvironment();
-    auto sink = std::make_unique<JackOutput>(core_, port, peer, rate);
+    auto sink = std::make_unique<JackOutput>(m_core, port, peer, rate);
     if (!sink->Usable()) return MMSYSERR_NOMEM;
     if (const MMRESULT r = Connect(jack_port_name(port), peer.c_str(), peer, port)) return r;
     out = std::make_unique<OutputPump>(std::move(sink), PumpConfig{.bytesPerSecond = rate, .clock = nullptr});
@@ -613,10 +613,10 @@ class JackDriver final : public Driver {
 
   MMRESULT OpenInput(std::size_t index, std::unique_ptr<InputConnection>& out) override {
     std::string peer;
-    if (const MMRESULT r = Peer(index, JackPortIsOutput, inputs_, peer)) return r;
-    jack_port_t* port = core_->Register(false);
+    if (const MMRESULT r = Peer(index, JackPortIsOutput, m_inputs, peer)) return r;
+    jack_port_t* port = m_core->Register(false);
     if (!port) return MMSYSERR_NOMEM;
-    auto input = std::make_unique<JackInput>(core_, port, peer);
+    auto input = std::make_unique<JackInput>(m_core, port, peer);
     if (!input->Usable()) return MMSYSERR_NOMEM;
     if (const MMRESULT r = Connect(peer.c_str(), jack_port_name(port), peer, port)) return r;
     out = std::move(input);
@@ -625,9 +625,9 @@ class JackDriver final : public Driver {
 
  private:
   std::vector<std::vector<std::string>> Full(unsigned long flags, std::vector<std::string>& listed) {
-    std::vector<std::string> full = core_->List(flags);
+    std::vector<std::string> full = m_core->List(flags);
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(m_mutex);
       listed = full;
     }
     std::vector<std::vector<std::string>> out;
@@ -636,12 +636,12 @@ class JackDriver final : public Driver {
   }
 
   std::vector<std::string> Names(unsigned long flags, std::vector<std::string>& listed) {
-    std::vector<std::string> full = core_->List(flags);
+    std::vector<std::string> full = m_core->List(flags);
     std::vector<PortLabel> labels;
     labels.reserve(full.size());
     for (std::size_t i = 0; i < full.size(); ++i) labels.push_back({full[i], std::to_string(i + 1)});
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(m_mutex);
       listed = full;
     }
     return ShortPortNames(labels);
@@ -649,26 +649,26 @@ class JackDriver final : public Driver {
 
   // The port behind a device number of the list the caller saw last.
   MMRESULT Peer(std::size_t index, unsigned long flags, std::vector<std::string>& listed, std::string& peer) {
-    if (core_->ServerGone()) return MMSYSERR_NODRIVER;
-    std::lock_guard lock(mutex_);
-    if (listed.empty()) listed = core_->List(flags);
+    if (m_core->ServerGone()) return MMSYSERR_NODRIVER;
+    std::lock_guard lock(m_mutex);
+    if (listed.empty()) listed = m_core->List(flags);
     if (index >= listed.size()) return MMSYSERR_BADDEVICEID;
     peer = listed[index];
     return MMSYSERR_NOERROR;
   }
 
   MMRESULT Connect(const char* source, const char* destination, const std::string& peer, jack_port_t* ours) {
-    if (core_->Connect(source, destination) == 0) {
-      core_->WaitConnected(ours, peer);
+    if (m_core->Connect(source, destination) == 0) {
+      m_core->WaitConnected(ours, peer);
       return MMSYSERR_NOERROR;
     }
     // The port went away since it was listed, or the server would not connect it.
-    return jack_port_by_name(core_->Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_BADDEVICEID;
+    return jack_port_by_name(m_core->Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_BADDEVICEID;
   }
 
-  std::shared_ptr<JackCore> core_;
-  std::mutex mutex_;
-  std::vector<std::string> outputs_, inputs_;  // full names, as last listed
+  std::shared_ptr<JackCore> m_core;
+  std::mutex m_mutex;
+  std::vector<std::string> m_outputs, m_inputs;  // full names, as last listed
 };
 
 }  // namespace

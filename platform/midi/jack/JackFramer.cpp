@@ -23,16 +23,16 @@ JackFramer::Event JackFramer::Next(const RingView& v, bool idle) const {
   const std::size_t n = v.size();
   if (n == 0) return {};
   const std::uint8_t b0 = v[0];
-  if (continuing_ && !EndsMessage(b0)) return Run(v, idle, true);
+  if (m_continuing && !EndsMessage(b0)) return Run(v, idle, true);
   if (b0 == 0xF0) {
-    const std::size_t limit = std::min(n, whole_);
+    const std::size_t limit = std::min(n, m_whole);
     for (std::size_t i = 1; i < limit; ++i) {
       if (v[i] == 0xF7) return {i + 1, false};
       if (EndsMessage(v[i])) return {i, false};
     }
     // No end among the first `whole` bytes: the message is longer than that.
-    if (n >= whole_) return {piece_, true};
-    if (idle) return {std::min(n, piece_), true};
+    if (n >= m_whole) return {m_piece, true};
+    if (idle) return {std::min(n, m_piece), true};
     return {};
   }
   if (b0 >= 0xF8 || b0 == 0xF7) return {1, false};  // real time, or an end with no start: alone
@@ -50,12 +50,12 @@ JackFramer::Event JackFramer::Next(const RingView& v, bool idle) const {
 
 JackFramer::Event JackFramer::Run(const RingView& v, bool idle, bool sysex) const {
   const std::size_t n = v.size();
-  const std::size_t limit = std::min(n, piece_);
+  const std::size_t limit = std::min(n, m_piece);
   for (std::size_t i = 0; i < limit; ++i) {
     if (v[i] == 0xF7) return {i + 1, false};
     if (i > 0 && EndsMessage(v[i])) return {i, false};
   }
-  if (n >= piece_) return {piece_, sysex};
+  if (n >= m_piece) return {m_piece, sysex};
   if (idle) return {n, sysex};
   return {};
 }

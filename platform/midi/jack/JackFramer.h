@@ -39,23 +39,23 @@ class JackFramer {
     bool continues = false;  // a piece of a System-Exclusive message whose end is still to come
   };
 
-  JackFramer(std::size_t whole, std::size_t piece) : whole_(whole), piece_(piece < whole ? piece : whole) {}
+  JackFramer(std::size_t whole, std::size_t piece) : m_whole(whole), m_piece(piece < whole ? piece : whole) {}
 
   // The next event at the front of the stream; idle says no byte has been
   // added for a while, so a held message goes out as it is.
   Event Next(const RingView& bytes, bool idle) const;
   // The event was sent; the next one follows it.
-  void Sent(const Event& e) { continuing_ = e.continues; }
+  void Sent(const Event& e) { m_continuing = e.continues; }
 
-  std::size_t Whole() const { return whole_; }
-  std::size_t Piece() const { return piece_; }
+  std::size_t Whole() const { return m_whole; }
+  std::size_t Piece() const { return m_piece; }
 
  private:
   Event Run(const RingView& bytes, bool idle, bool sysex) const;
 
-  std::size_t whole_;
-  std::size_t piece_;
-  bool continuing_ = false;  // in the middle of a message sent in pieces
+  std::size_t m_whole;
+  std::size_t m_piece;
+  bool m_continuing = false;  // in the middle of a message sent in pieces
 };
 
 }  // namespace vmx::midi

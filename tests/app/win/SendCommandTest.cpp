@@ -28,20 +28,20 @@ using Event = vmx::RecordingServices::Event;
 // the send begins.
 class StatusAtSend : public vmx::RecordingServices {
  public:
-  explicit StatusAtSend(vmx::RecordingServices& inner) : inner_(inner) {}
+  explicit StatusAtSend(vmx::RecordingServices& inner) : m_inner(inner) {}
   void SetWaitCursor(bool on) override {
     if (on && panel) duringSend = panel->GetDlgItemText(IDC_STATUS);
-    inner_.SetWaitCursor(on);
+    m_inner.SetWaitCursor(on);
   }
-  void Beep(UINT type) override { inner_.Beep(type); }
-  int MessageBox(const std::string& text, UINT type) override { return inner_.MessageBox(text, type); }
-  std::optional<std::string> FileDialog(const vmx::FileDialogRequest& r) override { return inner_.FileDialog(r); }
+  void Beep(UINT type) override { m_inner.Beep(type); }
+  int MessageBox(const std::string& text, UINT type) override { return m_inner.MessageBox(text, type); }
+  std::optional<std::string> FileDialog(const vmx::FileDialogRequest& r) override { return m_inner.FileDialog(r); }
 
   CControlPanel* panel = nullptr;
   std::string duringSend = "(not sent)";
 
  private:
-  vmx::RecordingServices& inner_;
+  vmx::RecordingServices& m_inner;
 };
 
 class SendCommand : public AppTest {

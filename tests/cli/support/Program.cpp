@@ -27,25 +27,25 @@ const char* ProgramPath() {
 }
 
 Running::Running(Running&& other) noexcept
-    : pid_(other.pid_), outFd_(other.outFd_), errFd_(other.errFd_), out_(std::move(other.out_)), err_(std::move(other.err_)) {
-  other.pid_ = -1;
-  other.outFd_ = other.errFd_ = -1;
+    : m_pid(other.m_pid), m_outFd(other.m_outFd), m_errFd(other.m_errFd), m_out(std::move(other.m_out)), m_err(std::move(other.m_err)) {
+  other.m_pid = -1;
+  other.m_outFd = other.m_errFd = -1;
 }
 
 Running::~Running() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
   }
-  if (outFd_ >= 0) ::close(outFd_);
-  if (errFd_ >= 0) ::close(errFd_);
+  if (m_outFd >= 0) ::close(m_outFd);
+  if (m_errFd >= 0) ::close(m_errFd);
 }
 
-void Running::Signal(int signal) const { ::kill(pid_, signal); }
+void Running::Signal(int signal) const { ::kill(m_pid, signal); }
 
 bool Running::Pump(int ms) {
-  std::string* sinks[2] = {&out_, &err_};
-  int* fds[2] = {&outFd_, &errFd_};
+  std::string* sinks[2] = {&m_out, &m_err};
+  int* fds[2] = {&m_outFd, &m_errFd};
   pollfd p[2];
   int which[2];
   int n = 0;
@@ -72,8 +72,8 @@ bool Running::Pump(int ms) {
 
 bool Running::WaitForError(const std::string& text, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (err_.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= deadline || !Pump(100)) return err_.find(text) != std::string::npos;
+  while (m_err.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline || !Pump(100)) return m_err.find(text) != std::string::npos;
   }
   return true;
 }
@@ -82,21 +82,21 @@ Outcome Running::Wait(std::chrono::seconds limit) {
   Outcome o;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool killed = false;
-  while (outFd_ >= 0 || errFd_ >= 0) {
+  while (m_outFd >= 0 || m_errFd >= 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid_, SIGKILL);
+      ::kill(m_pid, SIGKILL);
       killed = true;
       break;
     }
     Pump(100);
   }
   int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  ::waitpid(m_pid, &status, 0);
+  m_pid = -1;
   if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-  o.out = std::move(out_);
-  o.err = std::move(err_);
+  o.out = std::move(m_out);
+  o.err = std::move(m_err);
   if (killed) o.err += "\n[test: the program did not end in time and was killed]";
   return o;
 }
@@ -104,14 +104,14 @@ Outcome Running::Wait(std::chrono::seconds limit) {
 Sandbox::Sandbox() {
   std::string templ = (std::filesystem::temp_directory_path() / "velmorax-cli-XXXXXX").string();
   if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = std::filesystem::canonical(templ);
-  std::filesystem::create_directories(dir_ / "config");
+  m_dir = std::filesystem::canonical(templ);
+  std::filesystem::create_directories(m_dir / "config");
   SetEnv("VELMORAX_MIDI_API", "none");
   SetEnv("VELMORAX_MIDI_RATE", "0");
-  SetEnv("VELMORAX_INI", (dir_ / "velmorax.ini").string());
-  SetEnv("HOME", dir_.string());
-  SetEnv("XDG_CONFIG_HOME", (dir_ / "config").string());
-  SetEnv("XDG_STATE_HOME", (dir_ / "state").string());
+  SetEnv("VELMORAX_INI", (m_dir / "velmorax.ini").string());
+  SetEnv("HOME", m_dir.string());
+  SetEnv("XDG_CONFIG_HOME", (m_dir / "config").string());
+  SetEnv("XDG_STATE_HOME", (m_dir / "state").string());
   SetEnv("LANG", "C.UTF-8");
   SetEnv("LC_ALL", std::nullopt);
   SetEnv("LC_MESSAGES", std::nullopt);
@@ -121,7 +121,7 @@ Sandbox::Sandbox() {
 
 Sandbox::~Sandbox() {
   std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  std::filesystem::remove_all(m_dir, ec);
 }
 
 Running Sandbox::Start(const std::vector<std::string>& args) {
@@ -139,7 +139,7 @@ Running Sandbox::Spawn(const std::vector<std::string>& args) {
     const char* eq = std::strchr(*e, '=');
     if (eq) env[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
   }
-  for (const auto& [name, value] : env_) {
+  for (const auto& [name, value] : m_env) {
     if (value) env[name] = *value;
     else env.erase(name);
   }
@@ -161,7 +161,7 @@ Running Sandbox::Spawn(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, m_dir.c_str());
   // The child starts with default signal handling and nothing blocked,
   // whatever the test runner set up.
   posix_spawnattr_t attr;
@@ -191,22 +191,22 @@ Outcome Sandbox::Run(const std::vector<std::string>& args, std::chrono::seconds 
 }
 
 void Sandbox::Write(const std::string& name, const std::string& text) const {
-  std::ofstream(dir_ / name, std::ios::binary) << text;
+  std::ofstream(m_dir / name, std::ios::binary) << text;
 }
 
 void Sandbox::Write(const std::string& name, const Bytes& bytes) const {
-  std::ofstream f(dir_ / name, std::ios::binary);
+  std::ofstream f(m_dir / name, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes Sandbox::Read(const std::string& name) const {
-  std::ifstream f(dir_ / name, std::ios::binary);
+  std::ifstream f(m_dir / name, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Sandbox::Files() const {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -29,7 +29,7 @@ struct Outcome {
 // A child started and not yet waited for.
 class Running {
  public:
-  Running(pid_t pid, int outFd, int errFd) : pid_(pid), outFd_(outFd), errFd_(errFd) {}
+  Running(pid_t pid, int outFd, int errFd) : m_pid(pid), m_outFd(outFd), m_errFd(errFd) {}
   Running(Running&& other) noexcept;
   ~Running();
   Running(const Running&) = delete;
@@ -47,9 +47,9 @@ class Running {
   // Reads what is there within ms milliseconds; false when both streams ended.
   bool Pump(int ms);
 
-  pid_t pid_;
-  int outFd_, errFd_;
-  std::string out_, err_;
+  pid_t m_pid;
+  int m_outFd, m_errFd;
+  std::string m_out, m_err;
 };
 
 class Sandbox {
@@ -59,11 +59,11 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+  const std::filesystem::path& dir() const { return m_dir; }
+  std::filesystem::path Path(const std::string& name) const { return m_dir / name; }
 
   // Environment for the next runs: a value, or nothing to remove the variable.
-  void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
+  void SetEnv(const std::string& name, std::optional<std::string> value) { m_env[name] = std::move(value); }
 
   Outcome Run(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(60));
   Running Start(const std::vector<std::string>& args);
@@ -80,8 +80,8 @@ class Sandbox {
  private:
   Running Spawn(const std::vector<std::string>& argv);
 
-  std::filesystem::path dir_;
-  std::map<std::string, std::optional<std::string>> env_;
+  std::filesystem::path m_dir;
+  std::map<std::string, std::optional<std::string>> m_env;
 };
 
 // The executable under test.

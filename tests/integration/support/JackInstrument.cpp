@@ -32,43 +32,43 @@ void UseTestJackServer(std::uint32_t bytesPerSecond) {
 }
 
 JackInstrument::JackInstrument(std::string name, std::string server)
-    : name_(std::move(name)), recvStore_(kStoreBytes), recvEvents_(kStoreEvents) {
+    : m_name(std::move(name)), m_recvStore(kStoreBytes), m_recvEvents(kStoreEvents) {
   jack_status_t status{};
   // The server is named explicitly: whatever the environment says, a user's
   // server is never used.
   jack_client_t* c = jack_client_open(
-      name_.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName | JackServerName), &status,
+      m_name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName | JackServerName), &status,
       server.c_str());
   if (!c) {
-    error_ = "cannot open JACK client " + name_ + " on server " + server + " (status " +
+    m_error = "cannot open JACK client " + m_name + " on server " + server + " (status " +
              std::to_string(static_cast<unsigned>(status)) + "); is the test fixture's server running?";
     return;
   }
-  in_ = jack_port_register(c, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  out_ = jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  m_in = jack_port_register(c, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  m_out = jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   jack_on_shutdown(
-      c, [](void* self) { static_cast<JackInstrument*>(self)->shutDown_.store(true); }, this);
-  if (!in_ || !out_ || jack_set_process_callback(c, &JackInstrument::ProcessThunk, this) != 0 ||
+      c, [](void* self) { static_cast<JackInstrument*>(self)->m_shutDown.store(true); }, this);
+  if (!m_in || !m_out || jack_set_process_callback(c, &JackInstrument::ProcessThunk, this) != 0 ||
       jack_activate(c) != 0) {
-    error_ = "cannot set up JACK client " + name_;
+    m_error = "cannot set up JACK client " + m_name;
     jack_client_close(c);
     return;
   }
-  client_ = c;
+  m_client = c;
 }
 
 JackInstrument::~JackInstrument() { Vanish(); }
 
 void JackInstrument::Vanish() {
-  if (!client_) return;
-  jack_client_close(Client(client_));
-  client_ = nullptr;
+  if (!m_client) return;
+  jack_client_close(Client(m_client));
+  m_client = nullptr;
 }
 
 std::string JackInstrument::Error() const {
-  if (!error_.empty()) return error_;
-  if (recvOverflow_.load()) return "the instrument's record of received bytes overflowed";
-  if (shutDown_.load()) return "the server shut the instrument's client down (a process cycle too late?)";
+  if (!m_error.empty()) return m_error;
+  if (m_recvOverflow.load()) return "the instrument's record of received bytes overflowed";
+  if (m_shutDown.load()) return "the server shut the instrument's client down (a process cycle too late?)";
   return {};
 }
 
@@ -77,51 +77,51 @@ int JackInstrument::ProcessThunk(jack_nframes_t frames, void* self) {
 }
 
 int JackInstrument::Process(jack_nframes_t frames) {
-  Receive(jack_port_get_buffer(Port(in_), frames));
-  Transmit(jack_port_get_buffer(Port(out_), frames));
+  Receive(jack_port_get_buffer(Port(m_in), frames));
+  Transmit(jack_port_get_buffer(Port(m_out), frames));
   return 0;
 }
 
 void JackInstrument::Receive(void* buffer) {
   const std::uint32_t count = jack_midi_get_event_count(buffer);
-  const std::size_t firstEvent = recvEventCount_.load(std::memory_order_relaxed);
-  std::size_t bytes = recvBytes_.load(std::memory_order_relaxed);
+  const std::size_t firstEvent = m_recvEventCount.load(std::memory_order_relaxed);
+  std::size_t bytes = m_recvBytes.load(std::memory_order_relaxed);
   std::size_t events = firstEvent;
   for (std::uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t ev;
     if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
-    if (bytes + ev.size > recvStore_.size() || events == recvEvents_.size()) {
-      recvOverflow_.store(true);
+    if (bytes + ev.size > m_recvStore.size() || events == m_recvEvents.size()) {
+      m_recvOverflow.store(true);
       continue;
     }
-    std::memcpy(recvStore_.data() + bytes, ev.buffer, ev.size);
-    recvEvents_[events] = {bytes, ev.size, {}};
+    std::memcpy(m_recvStore.data() + bytes, ev.buffer, ev.size);
+    m_recvEvents[events] = {bytes, ev.size, {}};
     bytes += ev.size;
     ++events;
   }
   // Stamped once the bytes are in hand, so an arrival time is never earlier
   // than the moment the sender let them go, however JACK overlaps its cycles.
   const Clock::time_point now = Clock::now();
-  for (std::size_t e = firstEvent; e < events; ++e) recvEvents_[e].arrival = now;
-  recvEventCount_.store(events, std::memory_order_release);
-  recvBytes_.store(bytes, std::memory_order_release);
+  for (std::size_t e = firstEvent; e < events; ++e) m_recvEvents[e].arrival = now;
+  m_recvEventCount.store(events, std::memory_order_release);
+  m_recvBytes.store(bytes, std::memory_order_release);
 }
 
 void JackInstrument::Transmit(void* buffer) {
   jack_midi_clear_buffer(buffer);
-  std::unique_lock lock(jobsMutex_, std::try_to_lock);
+  std::unique_lock lock(m_jobsMutex, std::try_to_lock);
   if (!lock.owns_lock()) return;  // a Send is appending; next cycle
   std::size_t sentThisCycle = 0;
-  while (jobIndex_ < jobs_.size()) {
-    const Job& job = jobs_[jobIndex_];
-    if (jobOffset_ == job.bytes.size()) {
-      ++jobIndex_;
-      jobOffset_ = 0;
+  while (m_jobIndex < m_jobs.size()) {
+    const Job& job = m_jobs[m_jobIndex];
+    if (m_jobOffset == job.bytes.size()) {
+      ++m_jobIndex;
+      m_jobOffset = 0;
       continue;
     }
     const SendOptions& o = job.options;
-    const std::uint8_t* p = job.bytes.data() + jobOffset_;
-    const std::size_t left = job.bytes.size() - jobOffset_;
+    const std::uint8_t* p = job.bytes.data() + m_jobOffset;
+    const std::size_t left = job.bytes.size() - m_jobOffset;
     std::size_t n = 1;
     if (!(o.realtimeAsEvents && p[0] >= 0xF8)) {
       n = std::min(left, std::max<std::size_t>(1, o.eventBytes));
@@ -139,29 +139,29 @@ void JackInstrument::Transmit(void* buffer) {
     if (sentThisCycle > 0 && sentThisCycle + n > o.bytesPerCycle) break;
     if (n > jack_midi_max_event_size(buffer)) break;  // the port buffer is full: next cycle
     if (jack_midi_event_write(buffer, 0, p, n) != 0) break;
-    jobOffset_ += n;
+    m_jobOffset += n;
     sentThisCycle += n;
-    sentBytes_.fetch_add(n, std::memory_order_release);
+    m_sentBytes.fetch_add(n, std::memory_order_release);
   }
 }
 
 void JackInstrument::Send(Bytes bytes, SendOptions options) {
-  std::lock_guard lock(jobsMutex_);
-  jobs_.push_back({std::move(bytes), options});
+  std::lock_guard lock(m_jobsMutex);
+  m_jobs.push_back({std::move(bytes), options});
 }
 
 Bytes JackInstrument::Received() const {
-  const std::size_t n = recvBytes_.load(std::memory_order_acquire);
-  return Bytes(recvStore_.begin(), recvStore_.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::size_t n = m_recvBytes.load(std::memory_order_acquire);
+  return Bytes(m_recvStore.begin(), m_recvStore.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 std::vector<JackInstrument::Event> JackInstrument::Events() const {
-  const std::size_t n = recvEventCount_.load(std::memory_order_acquire);
+  const std::size_t n = m_recvEventCount.load(std::memory_order_acquire);
   std::vector<Event> out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const EventRecord& r = recvEvents_[i];
-    const auto first = recvStore_.begin() + static_cast<std::ptrdiff_t>(r.offset);
+    const EventRecord& r = m_recvEvents[i];
+    const auto first = m_recvStore.begin() + static_cast<std::ptrdiff_t>(r.offset);
     out.push_back({r.arrival, Bytes(first, first + static_cast<std::ptrdiff_t>(r.size))});
   }
   return out;
@@ -178,11 +178,11 @@ bool JackInstrument::WaitFor(const std::atomic<std::size_t>& counter, std::size_
 }
 
 bool JackInstrument::WaitReceived(std::size_t n, std::chrono::milliseconds timeout) const {
-  return WaitFor(recvBytes_, n, timeout);
+  return WaitFor(m_recvBytes, n, timeout);
 }
 
 bool JackInstrument::WaitSent(std::size_t n, std::chrono::milliseconds timeout) const {
-  return WaitFor(sentBytes_, n, timeout);
+  return WaitFor(m_sentBytes, n, timeout);
 }
 
 Bytes MakeSysEx(std::size_t size, std::uint8_t seed) {

@@ -61,24 +61,24 @@ class JackInstrument {
   JackInstrument(const JackInstrument&) = delete;
   JackInstrument& operator=(const JackInstrument&) = delete;
 
-  bool IsOpen() const { return client_ != nullptr; }
+  bool IsOpen() const { return m_client != nullptr; }
   // Why it did not open, or what went wrong since (a record overflowed, the
   // server threw the client out); empty when all is well. Worth printing with
   // a failed expectation.
   std::string Error() const;
-  std::string InputPort() const { return name_ + ":in"; }
-  std::string OutputPort() const { return name_ + ":out"; }
+  std::string InputPort() const { return m_name + ":in"; }
+  std::string OutputPort() const { return m_name + ":out"; }
 
   // Everything received so far, in order, and the events that carried it.
   Bytes Received() const;
   std::vector<Event> Events() const;
-  std::size_t ReceivedCount() const { return recvBytes_.load(std::memory_order_acquire); }
+  std::size_t ReceivedCount() const { return m_recvBytes.load(std::memory_order_acquire); }
   bool WaitReceived(std::size_t n, std::chrono::milliseconds timeout) const;
 
   // Queues bytes to go out; returns at once. Sends queue up behind each other.
   void Send(Bytes bytes, SendOptions options);
   void Send(Bytes bytes) { Send(std::move(bytes), SendOptions{}); }
-  std::size_t SentCount() const { return sentBytes_.load(std::memory_order_acquire); }
+  std::size_t SentCount() const { return m_sentBytes.load(std::memory_order_acquire); }
   bool WaitSent(std::size_t n, std::chrono::milliseconds timeout) const;
 
   // Closes the client at once: its ports and their connections disappear.
@@ -101,28 +101,28 @@ class JackInstrument {
   void Transmit(void* buffer);
   bool WaitFor(const std::atomic<std::size_t>& counter, std::size_t n, std::chrono::milliseconds timeout) const;
 
-  std::string name_;
-  std::string error_;
-  void* client_ = nullptr;  // jack_client_t
-  void* in_ = nullptr;      // jack_port_t
-  void* out_ = nullptr;
+  std::string m_name;
+  std::string m_error;
+  void* m_client = nullptr;  // jack_client_t
+  void* m_in = nullptr;      // jack_port_t
+  void* m_out = nullptr;
 
   // Reception: fixed storage filled by the process callback, which must not
   // allocate; the counters publish what is filled.
-  Bytes recvStore_;
-  std::vector<EventRecord> recvEvents_;
-  std::atomic<std::size_t> recvBytes_{0};
-  std::atomic<std::size_t> recvEventCount_{0};
-  std::atomic<bool> recvOverflow_{false};
-  std::atomic<bool> shutDown_{false};  // the server threw the client out
+  Bytes m_recvStore;
+  std::vector<EventRecord> m_recvEvents;
+  std::atomic<std::size_t> m_recvBytes{0};
+  std::atomic<std::size_t> m_recvEventCount{0};
+  std::atomic<bool> m_recvOverflow{false};
+  std::atomic<bool> m_shutDown{false};  // the server threw the client out
 
   // Sending: jobs are appended under the mutex; the process callback only
   // try-locks it, so it never waits, and never frees a job.
-  mutable std::mutex jobsMutex_;
-  std::vector<Job> jobs_;
-  std::size_t jobIndex_ = 0;   // job being sent
-  std::size_t jobOffset_ = 0;  // its next byte
-  std::atomic<std::size_t> sentBytes_{0};
+  mutable std::mutex m_jobsMutex;
+  std::vector<Job> m_jobs;
+  std::size_t m_jobIndex = 0;   // job being sent
+  std::size_t m_jobOffset = 0;  // its next byte
+  std::atomic<std::size_t> m_sentBytes{0};
 };
 
 // A System-Exclusive message of exactly size bytes (at least 2): F0, data

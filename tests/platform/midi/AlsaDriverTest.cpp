@@ -113,36 +113,36 @@ struct SeqScript {
 
 class ScriptedSeq final : public midi::Seq {
  public:
-  explicit ScriptedSeq(std::shared_ptr<SeqScript> s) : s_(std::move(s)) {}
+  explicit ScriptedSeq(std::shared_ptr<SeqScript> s) : m_s(std::move(s)) {}
   int ClientId() override { return kUs; }
   std::vector<SeqPortInfo> Ports() override {
-    std::lock_guard lock(s_->mutex);
-    return s_->ports;
+    std::lock_guard lock(m_s->mutex);
+    return m_s->ports;
   }
   int CreatePort(const char*, unsigned capability) override {
-    std::lock_guard lock(s_->mutex);
-    const int port = s_->nextPort++;
-    if (capability & SND_SEQ_PORT_CAP_SUBS_WRITE) s_->lastInputPort = port;
+    std::lock_guard lock(m_s->mutex);
+    const int port = m_s->nextPort++;
+    if (capability & SND_SEQ_PORT_CAP_SUBS_WRITE) m_s->lastInputPort = port;
     return port;
   }
   void DeletePort(int port) override {
-    std::lock_guard lock(s_->mutex);
-    s_->deleted.push_back(port);
+    std::lock_guard lock(m_s->mutex);
+    m_s->deleted.push_back(port);
   }
   int Subscribe(SeqAddress sender, SeqAddress dest) override {
-    std::lock_guard lock(s_->mutex);
-    s_->subscribed.push_back({sender, dest});
+    std::lock_guard lock(m_s->mutex);
+    m_s->subscribed.push_back({sender, dest});
     return 0;
   }
   void Unsubscribe(SeqAddress sender, SeqAddress dest) override {
-    std::lock_guard lock(s_->mutex);
-    s_->unsubscribed.push_back({sender, dest});
+    std::lock_guard lock(m_s->mutex);
+    m_s->unsubscribed.push_back({sender, dest});
   }
   int Output(snd_seq_event_t& ev) override {
-    std::lock_guard lock(s_->mutex);
-    if (!s_->outputRefusals.empty()) {
-      const int r = s_->outputRefusals.front();
-      s_->outputRefusals.pop_front();
+    std::lock_guard lock(m_s->mutex);
+    if (!m_s->outputRefusals.empty()) {
+      const int r = m_s->outputRefusals.front();
+      m_s->outputRefusals.pop_front();
       if (r != 0) return r;
     }
     SeqScript::Sent sent{ev, {}};
@@ -151,37 +151,37 @@ class ScriptedSeq final : public midi::Seq {
       sent.data.assign(p, p + ev.data.ext.len);
       sent.ev.data.ext.ptr = nullptr;  // the driver's buffer is gone after the call
     }
-    s_->sent.push_back(std::move(sent));
-    s_->changed.notify_all();
+    m_s->sent.push_back(std::move(sent));
+    m_s->changed.notify_all();
     return 0;
   }
   int Input(snd_seq_event_t** ev, std::chrono::milliseconds wait) override {
-    std::unique_lock lock(s_->mutex);
-    s_->readerWaiting = true;
-    s_->changed.notify_all();
-    s_->changed.wait_for(lock, wait, [&] { return !s_->incoming.empty() || s_->woken; });
-    s_->readerWaiting = false;
-    s_->woken = false;
-    if (s_->incoming.empty()) return 0;
-    current_ = std::move(s_->incoming.front());
-    s_->incoming.pop_front();
-    if (current_.result != 1) return current_.result;
-    if (current_.ev.type == SND_SEQ_EVENT_SYSEX) {
-      current_.ev.data.ext.len = static_cast<unsigned>(current_.data.size());
-      current_.ev.data.ext.ptr = current_.data.data();
+    std::unique_lock lock(m_s->mutex);
+    m_s->readerWaiting = true;
+    m_s->changed.notify_all();
+    m_s->changed.wait_for(lock, wait, [&] { return !m_s->incoming.empty() || m_s->woken; });
+    m_s->readerWaiting = false;
+    m_s->woken = false;
+    if (m_s->incoming.empty()) return 0;
+    m_current = std::move(m_s->incoming.front());
+    m_s->incoming.pop_front();
+    if (m_current.result != 1) return m_current.result;
+    if (m_current.ev.type == SND_SEQ_EVENT_SYSEX) {
+      m_current.ev.data.ext.len = static_cast<unsigned>(m_current.data.size());
+      m_current.ev.data.ext.ptr = m_current.data.data();
     }
-    *ev = &current_.ev;
+    *ev = &m_current.ev;
     return 1;
   }
   void Wake() override {
-    std::lock_guard lock(s_->mutex);
-    s_->woken = true;
-    s_->changed.notify_all();
+    std::lock_guard lock(m_s->mutex);
+    m_s->woken = true;
+    m_s->changed.notify_all();
   }
 
  private:
-  std::shared_ptr<SeqScript> s_;
-  SeqScript::Incoming current_;
+  std::shared_ptr<SeqScript> m_s;
+  SeqScript::Incoming m_current;
 };
 
 SeqPortInfo Port(int client, int port, std::string clientName, std::string portName, unsigned caps) {

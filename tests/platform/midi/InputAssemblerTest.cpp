@@ -12,35 +12,35 @@ using Bytes = std::vector<BYTE>;
 // Headers with their blocks, queued in the assembler the way midiInAddBuffer does.
 class Headers {
  public:
-  Headers(std::size_t count, std::size_t size) : blocks_(count, std::vector<char>(size)), headers_(count) {
+  Headers(std::size_t count, std::size_t size) : m_blocks(count, std::vector<char>(size)), m_headers(count) {
     for (std::size_t i = 0; i < count; ++i) {
-      headers_[i].lpData = blocks_[i].data();
-      headers_[i].dwBufferLength = static_cast<DWORD>(size);
+      m_headers[i].lpData = m_blocks[i].data();
+      m_headers[i].dwBufferLength = static_cast<DWORD>(size);
     }
   }
   void Add(InputAssembler& in, std::size_t i) {
-    headers_[i].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
-    ASSERT_EQ(in.AddBuffer(&headers_[i]), MMSYSERR_NOERROR);
+    m_headers[i].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
+    ASSERT_EQ(in.AddBuffer(&m_headers[i]), MMSYSERR_NOERROR);
   }
   void AddAll(InputAssembler& in) {
-    for (std::size_t i = 0; i < headers_.size(); ++i) Add(in, i);
+    for (std::size_t i = 0; i < m_headers.size(); ++i) Add(in, i);
   }
-  bool Done(std::size_t i) const { return headers_[i].dwFlags.load() & MHDR_DONE; }
+  bool Done(std::size_t i) const { return m_headers[i].dwFlags.load() & MHDR_DONE; }
   Bytes Recorded(std::size_t i) const {
-    const auto* p = reinterpret_cast<const BYTE*>(headers_[i].lpData);
-    return Bytes(p, p + headers_[i].dwBytesRecorded);
+    const auto* p = reinterpret_cast<const BYTE*>(m_headers[i].lpData);
+    return Bytes(p, p + m_headers[i].dwBytesRecorded);
   }
   // The recorded bytes of the done headers, in header order, up to the first not done.
   std::vector<Bytes> DoneBlocks() const {
     std::vector<Bytes> out;
-    for (std::size_t i = 0; i < headers_.size() && Done(i); ++i) out.push_back(Recorded(i));
+    for (std::size_t i = 0; i < m_headers.size() && Done(i); ++i) out.push_back(Recorded(i));
     return out;
   }
-  MIDIHDR& operator[](std::size_t i) { return headers_[i]; }
+  MIDIHDR& operator[](std::size_t i) { return m_headers[i]; }
 
  private:
-  std::vector<std::vector<char>> blocks_;
-  std::vector<MIDIHDR> headers_;
+  std::vector<std::vector<char>> m_blocks;
+  std::vector<MIDIHDR> m_headers;
 };
 
 struct StreamCase {

@@ -37,10 +37,10 @@ class JackSystem : public ::testing::Test {
   void SetUp() override {
     ::setenv("JACK_DEFAULT_SERVER", kNoServer, 1);
     ::unsetenv("JACK_NO_START_SERVER");  // the driver must not rely on it
-    alsa_ = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+    m_alsa = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
   }
   void TearDown() override { ::unsetenv("VELMORAX_MIDI_API"); }
-  bool alsa_ = false;
+  bool m_alsa = false;
 };
 
 TEST_F(JackSystem, NoServerMeansNoDriverSilentlyAndNoServerStarted) {
@@ -57,7 +57,7 @@ TEST_F(JackSystem, TheChoiceHonoursVelmoraxMidiApiAndStaysQuiet) {
     const char* api;  // null: unset
     bool opens;
   };
-  const Row rows[] = {{"none", false}, {"jack", false}, {"alsa", alsa_}, {nullptr, alsa_}, {"bogus", alsa_}};
+  const Row rows[] = {{"none", false}, {"jack", false}, {"alsa", m_alsa}, {nullptr, m_alsa}, {"bogus", m_alsa}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.api ? r.api : "(unset)");
     if (r.api)

@@ -17,14 +17,14 @@ using vmx::midi::Driver;
 // A system backend that lists ports and opens none.
 class ListedPorts : public Driver {
  public:
-  ListedPorts(std::vector<std::string> outs, std::vector<std::string> ins) : outs_(std::move(outs)), ins_(std::move(ins)) {}
-  std::vector<std::string> OutputNames() override { return outs_; }
-  std::vector<std::string> InputNames() override { return ins_; }
+  ListedPorts(std::vector<std::string> outs, std::vector<std::string> ins) : m_outs(std::move(outs)), m_ins(std::move(ins)) {}
+  std::vector<std::string> OutputNames() override { return m_outs; }
+  std::vector<std::string> InputNames() override { return m_ins; }
   MMRESULT OpenOutput(std::size_t, std::unique_ptr<vmx::midi::OutputConnection>&) override { return MMSYSERR_ALLOCATED; }
   MMRESULT OpenInput(std::size_t, std::unique_ptr<vmx::midi::InputConnection>&) override { return MMSYSERR_ALLOCATED; }
 
  private:
-  std::vector<std::string> outs_, ins_;
+  std::vector<std::string> m_outs, m_ins;
 };
 
 using MmSystem = MidiTest;

@@ -32,8 +32,8 @@ struct Handed {
 class RecordingSink : public OutputSink {
  public:
   RecordingSink(Clock& clock, std::size_t maxPiece, std::size_t failAfter = SIZE_MAX)
-      : clock_(clock), maxPiece_(maxPiece), failAfter_(failAfter) {}
-  std::size_t MaxPiece() const override { return maxPiece_; }
+      : m_clock(clock), m_maxPiece(maxPiece), m_failAfter(failAfter) {}
+  std::size_t MaxPiece() const override { return m_maxPiece; }
   MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override {
     if (gate.valid()) gate.wait();
     std::lock_guard lock(mutex);
@@ -61,15 +61,15 @@ class RecordingSink : public OutputSink {
 
  private:
   MMRESULT Record(std::span<const BYTE> bytes, Kind kind) {
-    if (handed_ + bytes.size() > failAfter_) return MIDIERR_DISCONNECTED;
-    handed_ += bytes.size();
+    if (m_handed + bytes.size() > m_failAfter) return MIDIERR_DISCONNECTED;
+    m_handed += bytes.size();
     const bool done = watched && (watched->dwFlags.load() & MHDR_DONE);
-    writes.push_back({clock_.Now(), Bytes(bytes.begin(), bytes.end()), kind, done, std::this_thread::get_id()});
+    writes.push_back({m_clock.Now(), Bytes(bytes.begin(), bytes.end()), kind, done, std::this_thread::get_id()});
     return MMSYSERR_NOERROR;
   }
 
-  Clock& clock_;
-  std::size_t maxPiece_, failAfter_, handed_ = 0;
+  Clock& m_clock;
+  std::size_t m_maxPiece, m_failAfter, m_handed = 0;
 };
 
 struct Block {
@@ -167,16 +167,16 @@ TEST(OutputPump, PortGoneCompletesTheBlockAsFailedAndEveryLaterCallReportsIt) {
 // Lets a test read what was handed on after the pump, which owns its sink, is gone.
 class SinkRef : public OutputSink {
  public:
-  explicit SinkRef(OutputSink& sink) : sink_(sink) {}
-  std::size_t MaxPiece() const override { return sink_.MaxPiece(); }
-  MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override { return sink_.Write(bytes, kind); }
+  explicit SinkRef(OutputSink& sink) : m_sink(sink) {}
+  std::size_t MaxPiece() const override { return m_sink.MaxPiece(); }
+  MMRESULT Write(std::span<const BYTE> bytes, Kind kind) override { return m_sink.Write(bytes, kind); }
   MMRESULT WriteNow(std::span<const BYTE> bytes, Kind kind, std::size_t& taken) override {
-    return sink_.WriteNow(bytes, kind, taken);
+    return m_sink.WriteNow(bytes, kind, taken);
   }
-  void Cancel() override { sink_.Cancel(); }
+  void Cancel() override { m_sink.Cancel(); }
 
  private:
-  OutputSink& sink_;
+  OutputSink& m_sink;
 };
 
 TEST(OutputPump, WhatThePortTakesAtOnceGoesFromTheSendersThreadAndTheRestKeepsItsPlace) {
@@ -321,20 +321,20 @@ class StuckSink : public OutputSink {
  public:
   std::size_t MaxPiece() const override { return 16; }
   MMRESULT Write(std::span<const BYTE>, Kind) override {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return cancelled_; });
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [&] { return m_cancelled; });
     return MIDIERR_DISCONNECTED;
   }
   void Cancel() override {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    cv_.notify_all();
+    std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    m_cv.notify_all();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool cancelled_ = false;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_cancelled = false;
 };
 
 TEST(OutputPump, ClosingWhileBlocksAreQueuedCompletesThemSoNoSenderHangs) {
@@ -352,21 +352,21 @@ TEST(OutputPump, ClosingWhileBlocksAreQueuedCompletesThemSoNoSenderHangs) {
 // moment the output closes); later ones pass at once, as on the fake clock.
 class HeldClock : public Clock {
  public:
-  Duration Now() override { return fake_.Now(); }
+  Duration Now() override { return m_fake.Now(); }
   bool SleepUntil(Duration deadline, std::stop_token stop) override {
-    if (holding_.exchange(true)) return fake_.SleepUntil(deadline, stop);
-    holding_.notify_all();
+    if (m_holding.exchange(true)) return m_fake.SleepUntil(deadline, stop);
+    m_holding.notify_all();
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock lock(m);
     cv.wait(lock, stop, [] { return false; });
     return false;
   }
-  void WaitUntilHolding() { holding_.wait(false); }
+  void WaitUntilHolding() { m_holding.wait(false); }
 
  private:
-  FakeClock fake_;
-  std::atomic<bool> holding_{false};
+  FakeClock m_fake;
+  std::atomic<bool> m_holding{false};
 };
 
 

@@ -14,13 +14,13 @@ void MidiTest::SetUp() {
   midi::InstallSystemDriver(nullptr);  // the machine's own ports play no part
   midi::builtin::ClearFaults();
   midi::TheVirtualSynth().ResetBank();
-  previous_ = midi::InstallClock(&clock);
+  m_previous = midi::InstallClock(&clock);
 }
 
 void MidiTest::TearDown() {
   midi::ResetMidiSystem();
   midi::builtin::ClearFaults();
-  midi::InstallClock(previous_);
+  midi::InstallClock(m_previous);
 }
 
 int FindOut(const std::string& name) {
@@ -74,31 +74,31 @@ DWORD SendBlock(HMIDIOUT out, const Bytes& bytes) {
 }
 
 InputBlocks::InputBlocks(HMIDIIN in, std::size_t count, std::size_t size)
-    : in_(in), blocks_(count, std::vector<char>(size)), headers_(count) {
+    : m_in(in), m_blocks(count, std::vector<char>(size)), m_headers(count) {
   for (std::size_t i = 0; i < count; ++i) {
-    headers_[i].lpData = blocks_[i].data();
-    headers_[i].dwBufferLength = static_cast<DWORD>(size);
-    EXPECT_EQ(midiInPrepareHeader(in, &headers_[i], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
-    EXPECT_EQ(midiInAddBuffer(in, &headers_[i], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+    m_headers[i].lpData = m_blocks[i].data();
+    m_headers[i].dwBufferLength = static_cast<DWORD>(size);
+    EXPECT_EQ(midiInPrepareHeader(in, &m_headers[i], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiInAddBuffer(in, &m_headers[i], sizeof(MIDIHDR)), MMSYSERR_NOERROR);
   }
 }
 
 InputBlocks::~InputBlocks() {
-  midiInReset(in_);
-  for (MIDIHDR& h : headers_) midiInUnprepareHeader(in_, &h, sizeof h);
+  midiInReset(m_in);
+  for (MIDIHDR& h : m_headers) midiInUnprepareHeader(m_in, &h, sizeof h);
 }
 
-bool InputBlocks::NextDone() const { return headers_[next_].dwFlags.load() & MHDR_DONE; }
+bool InputBlocks::NextDone() const { return m_headers[m_next].dwFlags.load() & MHDR_DONE; }
 
 Bytes InputBlocks::Next(bool requeue) {
-  MIDIHDR& h = headers_[next_];
+  MIDIHDR& h = m_headers[m_next];
   midiWaitHeaderDone(&h);
   const auto* p = reinterpret_cast<const BYTE*>(h.lpData);
   Bytes b(p, p + h.dwBytesRecorded);
   if (requeue) {
-    EXPECT_EQ(midiInAddBuffer(in_, &h, sizeof h), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiInAddBuffer(m_in, &h, sizeof h), MMSYSERR_NOERROR);
   }
-  next_ = (next_ + 1) % headers_.size();
+  m_next = (m_next + 1) % m_headers.size();
   return b;
 }
 

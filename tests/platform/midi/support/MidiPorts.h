@@ -24,7 +24,7 @@ class MidiTest : public ::testing::Test {
   midi::FakeClock clock;
 
  private:
-  midi::Clock* previous_ = nullptr;
+  midi::Clock* m_previous = nullptr;
 };
 
 // The device number of the named output or input, or -1.
@@ -46,13 +46,13 @@ class InputBlocks {
   // Waits for the oldest queued block, takes it, and queues it again (as a poll does) if asked.
   Bytes Next(bool requeue = true);
   bool NextDone() const;
-  MIDIHDR& Header(std::size_t i) { return headers_[i]; }
+  MIDIHDR& Header(std::size_t i) { return m_headers[i]; }
 
  private:
-  HMIDIIN in_;
-  std::vector<std::vector<char>> blocks_;
-  std::vector<MIDIHDR> headers_;
-  std::size_t next_ = 0;
+  HMIDIIN m_in;
+  std::vector<std::vector<char>> m_blocks;
+  std::vector<MIDIHDR> m_headers;
+  std::size_t m_next = 0;
 };
 
 Bytes SysEx(std::size_t size, BYTE seed);
