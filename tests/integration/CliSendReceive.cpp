@@ -195,6 +195,42 @@ TEST_F(CliJack, TheFullJackNameOfAPortNamesIt) {
   EXPECT_TRUE(synth.Received() == dump) << FirstDifference(synth.Received(), dump);
 }
 
+// A closed terminal (SIGHUP) during a send ends it as SIGTERM does: the
+// message under way goes out whole, so the instrument is never left inside
+// one, and nothing after it. A stop that comes during the last message
+// costs nothing: everything went.
+TEST_F(CliJack, AHangUpOrCtrlCDuringASendLetsTheMessageUnderWayEnd) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool more;  // a second message follows the one under way
+    int exitCode;
+  } cases[] = {
+      {"SIGHUP with a message to come", SIGHUP, true, 128 + SIGHUP},
+      {"Ctrl-C during the last message", SIGINT, false, 0},
+  };
+  const Bytes first = MakeSysEx(20 << 10, 1), second = MakeSysEx(100, 2);
+  box.SetEnv("VELMORAX_MIDI_RATE", "10000");  // two seconds for the first message
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes dump = first;
+    if (c.more) dump.insert(dump.end(), second.begin(), second.end());
+    box.Write("dump.syx", dump);
+    JackInstrument synth(c.more ? "hangup-synth" : "ctrlc-synth");
+    ASSERT_TRUE(synth.IsOpen()) << synth.Error();
+    Running child = box.Start({"send", "-o", synth.InputPort(), "dump.syx"});
+    ASSERT_TRUE(synth.WaitReceived(1, 30s)) << child.Wait().err;
+    child.Signal(c.signal);
+    const Outcome o = child.Wait(60s);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+    ASSERT_TRUE(synth.WaitReceived(first.size(), 10s)) << FirstDifference(synth.Received(), first);
+    EXPECT_TRUE(synth.Received() == first) << FirstDifference(synth.Received(), first);
+    if (c.more) EXPECT_NE(o.err.find("Sending stopped after 20480 of 20580 bytes."), std::string::npos) << o.err;
+    else EXPECT_TRUE(o.err.starts_with("Sent successfully: dump.syx (20480 bytes in ")) << o.err;
+  }
+}
+
 // An instrument that sends its dump and closes at once, and one that goes in
 // the middle of a message: everything is kept either way, but only the whole
 // dump gets the user's name.
