@@ -49,6 +49,7 @@ TEST_F(PlantedTree, EachKindOfBreachIsNamedWithItsFileAndLine) {
       {"request/Core.cpp", "#include \"midi/win/PortDialog.h\"\n", "request/Core.cpp:1: includes midi/win/PortDialog.h (a core includes a window target)"},
       {"hexview/Qt.cpp", "#include <QWidget>\n", "hexview/Qt.cpp:1: includes QWidget (Qt outside"},
       {"app/win/Cli.cpp", "#include \"cli/Cli.h\"\n", "app/win/Cli.cpp:1: includes cli/Cli.h (one front end"},
+      {"dump/Reader.cpp", "#include \"cli/Cli.h\"\n", "dump/Reader.cpp:1: includes cli/Cli.h (reaches up"},
   };
   for (const auto& c : cases) Plant(c.file, c.text);
   Plant("keyboard/Fine.cpp", "#include \"platform/Types.h\"\n#include <vector>\n");

@@ -31,20 +31,21 @@ constexpr Row kTable[] = {
     {"framework/win/", {1, true, "framework"}},
     {"res/", {1, true, "res"}},
     {"status/", {2, false, "status"}},
-    {"midi/win/", {3, true, "midi"}},
-    {"midi/", {3, false, "midi"}},
-    {"files/win/", {3, true, "files"}},
-    {"files/", {3, false, "files"}},
-    {"request/win/", {3, true, "request"}},
-    {"request/", {3, false, "request"}},
-    {"keyboard/win/", {4, true, "keyboard"}},
-    {"keyboard/", {4, false, "keyboard"}},
-    {"hexview/win/", {4, true, "hexview"}},
-    {"hexview/", {4, false, "hexview"}},
-    {"app/win/", {5, true, "app"}},
-    {"app/", {5, false, "app"}},
-    {"cli/", {5, false, "cli"}},
-    {"main/", {6, true, "main"}},
+    {"dump/", {3, false, "dump"}},
+    {"midi/win/", {4, true, "midi"}},
+    {"midi/", {4, false, "midi"}},
+    {"files/win/", {4, true, "files"}},
+    {"files/", {4, false, "files"}},
+    {"request/win/", {4, true, "request"}},
+    {"request/", {4, false, "request"}},
+    {"keyboard/win/", {5, true, "keyboard"}},
+    {"keyboard/", {5, false, "keyboard"}},
+    {"hexview/win/", {5, true, "hexview"}},
+    {"hexview/", {5, false, "hexview"}},
+    {"app/win/", {6, true, "app"}},
+    {"app/", {6, false, "app"}},
+    {"cli/", {6, false, "cli"}},
+    {"main/", {7, true, "main"}},
 };
 
 // Folders whose files may use Qt.
@@ -73,7 +74,7 @@ std::optional<std::string> Check(const std::string& from, const std::string& tar
   if (!a || !b) return std::nullopt;
   if (b->rank > a->rank) return std::string("reaches up to the ") + b->group + " layer";
   if (b->window && !a->window) return "a core includes a window target";
-  if (a->rank == b->rank && a->rank == 5 && std::string(a->group) != b->group)
+  if (a->rank == b->rank && a->rank == 6 && std::string(a->group) != b->group)
     return "one front end includes the other";
   return std::nullopt;
 }

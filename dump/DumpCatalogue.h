@@ -1,0 +1,66 @@
+// The dump inspection's own rows: what a message is, its checksum verdict,
+// the framing faults, the summary. "{}" stands for a value filled in, in
+// order; "{N}" for value N.
+#pragma once
+
+#include "status/StatusRecord.h"
+
+namespace dump_msg {
+// Framing faults.
+inline constexpr MessageRecord kFaultOutside{2, 0x7000, "メッセージの外にあるバイト", "bytes outside any message"};
+inline constexpr MessageRecord kFaultStrayEnd{4, 0x7000, "F0 のない F7", "an F7 without its F0"};
+inline constexpr MessageRecord kFaultStatusInside{6, 0x7000, "メッセージの中にステータスバイト {} があります（位置 {}）",
+                                                  "status byte {} inside the message (at {})"};
+inline constexpr MessageRecord kFaultNoEnd{8, 0x7000, "F7 のないメッセージ（位置 {} で途切れています）",
+                                           "a message without its F7 (cut at {})"};
+
+// Checksum verdicts; the last value is the rule.
+inline constexpr MessageRecord kChecksumValid{11, 0x7000, "チェックサム正常（{}）", "checksum valid ({})"};
+inline constexpr MessageRecord kChecksumError{10, 0x7000, "チェックサム誤り {}、正しくは {}（{}）",
+                                              "checksum error: {}, should be {} ({})"};
+inline constexpr MessageRecord kNoChecksumRule{13, 0x7000, "チェックサムの規則なし", "no checksum rule"};
+
+// The rules.
+inline constexpr MessageRecord kRuleRoland{15, 0x7000, "ローランドのアドレス・データ和", "Roland address-and-data sum"};
+inline constexpr MessageRecord kRuleYamaha{17, 0x7000, "ヤマハのバルクダンプ 2の補数和", "Yamaha bulk two's-complement sum"};
+inline constexpr MessageRecord kRuleTuning{19, 0x7000, "MIDIチューニング規格の XOR", "MIDI Tuning Standard XOR"};
+inline constexpr MessageRecord kRuleSample{21, 0x7000, "サンプルダンプ規格の XOR", "Sample Dump Standard XOR"};
+inline constexpr MessageRecord kRuleSynth{23, 0x7000, "Virtual Synth の和", "Virtual Synth sum"};
+
+// Makers that are not firms.
+inline constexpr MessageRecord kMakerUnknown{25, 0x7000, "不明なメーカー", "unknown maker"};
+inline constexpr MessageRecord kMakerNonCommercial{27, 0x7000, "非営利用", "non-commercial"};
+inline constexpr MessageRecord kMakerUniversalNonRealTime{29, 0x7000, "ユニバーサル・ノンリアルタイム",
+                                                          "universal non-real-time"};
+inline constexpr MessageRecord kMakerUniversalRealTime{31, 0x7000, "ユニバーサル・リアルタイム", "universal real-time"};
+inline constexpr MessageRecord kMakerNone{33, 0x7000, "ID なし", "no ID"};
+inline constexpr MessageRecord kMakerCut{35, 0x7000, "途切れた ID", "cut-off ID"};
+
+// What a message is.
+inline constexpr MessageRecord kWhatUnknown{37, 0x7000, "-", "-"};
+inline constexpr MessageRecord kWhatDevice{39, 0x7000, "{}、デバイス {}", "{}, device {}"};
+inline constexpr MessageRecord kWhatRolandDt1{41, 0x7000, "DT1 データセット（モデル {}）", "DT1 data set (model {})"};
+inline constexpr MessageRecord kWhatRolandRq1{43, 0x7000, "RQ1 データリクエスト（モデル {}）", "RQ1 data request (model {})"};
+inline constexpr MessageRecord kWhatYamahaBulk{45, 0x7000, "バルクダンプ フォーマット {}（データ {} バイト）",
+                                               "bulk dump format {} ({} data bytes)"};
+inline constexpr MessageRecord kWhatDx7Voice{47, 0x7000, "DX7 1音色", "DX7 single voice"};
+inline constexpr MessageRecord kWhatDx7Bank{49, 0x7000, "DX7 32音色バンク", "DX7 32-voice bank"};
+inline constexpr MessageRecord kWhatYamahaNamed{51, 0x7000, "バルクダンプ \"{}\"", "bulk dump \"{}\""};
+inline constexpr MessageRecord kWhatSynthVoice{53, 0x7000, "Virtual Synth 音色 {} のダンプ", "Virtual Synth voice {} dump"};
+inline constexpr MessageRecord kWhatSubIds{55, 0x7000, "サブID {}", "sub-ID {}"};
+inline constexpr MessageRecord kWhatPacket{57, 0x7000, "{}、パケット {}", "{}, packet {}"};
+inline constexpr MessageRecord kWhatEmpty{59, 0x7000, "空のメッセージ", "empty message"};
+
+// The lines of velmorax info and of the checks before a send or a save.
+inline constexpr MessageRecord kMessageLine{61, 0x7000, "#{}  {}  {} バイト  {}  {}  {}", "#{}  {}  {} bytes  {}  {}  {}"};
+inline constexpr MessageRecord kFaultLine{63, 0x7000, "エラー  {}  {} バイト  {}", "fault  {}  {} bytes  {}"};
+inline constexpr MessageRecord kCountMessages{65, 0x7000, "メッセージ {} 個", "{} messages"};
+inline constexpr MessageRecord kCountMessage{67, 0x7000, "メッセージ {} 個", "{} message"};
+inline constexpr MessageRecord kCountValid{69, 0x7000, "チェックサム正常 {} 個", "{} checksums valid"};
+inline constexpr MessageRecord kCountValidOne{71, 0x7000, "チェックサム正常 {} 個", "{} checksum valid"};
+inline constexpr MessageRecord kCountErrors{73, 0x7000, "チェックサム誤り {} 個", "{} checksum errors"};
+inline constexpr MessageRecord kCountError{75, 0x7000, "チェックサム誤り {} 個", "{} checksum error"};
+inline constexpr MessageRecord kCountFaults{77, 0x7000, "フレーミングエラー {} 個", "{} faults"};
+inline constexpr MessageRecord kCountFault{79, 0x7000, "フレーミングエラー {} 個", "{} fault"};
+inline constexpr MessageRecord kListSeparator{81, 0x7000, "、", ", "};
+}  // namespace dump_msg
