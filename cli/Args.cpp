@@ -6,54 +6,11 @@
 #include <string_view>
 
 #include "cli/CliCatalogue.h"
+#include "cli/Table.h"
 
 namespace vmx::cli {
 
 namespace {
-
-enum class Opt { Help, Out, In, Interval, Request, Param, Idle, Timeout, Force, File };
-
-struct OptSpec {
-  std::string_view longName;
-  char shortName;  // 0: none
-  bool takesValue;
-  Opt id;
-};
-
-constexpr OptSpec kHelp{"--help", 'h', false, Opt::Help};
-constexpr OptSpec kOut{"--out", 'o', true, Opt::Out};
-constexpr OptSpec kIn{"--in", 'i', true, Opt::In};
-constexpr OptSpec kInterval{"--interval", 0, true, Opt::Interval};
-constexpr OptSpec kRequest{"--request", 0, true, Opt::Request};
-constexpr OptSpec kParam{"--param", 0, true, Opt::Param};
-constexpr OptSpec kIdle{"--idle", 0, true, Opt::Idle};
-constexpr OptSpec kTimeout{"--timeout", 0, true, Opt::Timeout};
-constexpr OptSpec kForce{"--force", 'f', false, Opt::Force};
-constexpr OptSpec kFile{"--file", 0, true, Opt::File};
-
-struct CommandSpec {
-  std::string_view topic;
-  Command command;
-  std::vector<OptSpec> options;
-};
-
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
-      {"ports", Command::Ports, {kHelp}},
-      {"send", Command::Send, {kHelp, kOut, kInterval}},
-      {"receive", Command::Receive, {kHelp, kIn, kOut, kRequest, kParam, kIdle, kTimeout, kForce, kFile}},
-      {"request list", Command::RequestList, {kHelp, kFile}},
-      {"request build", Command::RequestBuild, {kHelp, kFile}},
-      {"hexdump", Command::HexDump, {kHelp}},
-  };
-  return commands;
-}
-
-const CommandSpec* FindCommand(std::string_view topic) {
-  for (const CommandSpec& c : Commands())
-    if (c.topic == topic) return &c;
-  return nullptr;
-}
 
 bool IsHelp(std::string_view a) { return a == "-h" || a == "--help"; }
 
@@ -112,52 +69,153 @@ std::optional<int> ParseParameterValue(const std::string& text) {
   return static_cast<int>(v);
 }
 
-ParseResult ParseArguments(const std::vector<std::string>& args) {
-  ParseResult result;
+namespace {
+
+// The command word and, for request, its subcommand. Sets first to the first
+// argument after them. Null when the line is settled here (help, version or
+// an error).
+const CommandRow* ParseCommandWords(const std::vector<std::string>& args, ParseResult& result, std::size_t& first) {
   Options& o = result.options;
   if (args.empty() || IsHelp(args[0])) {
     o.command = Command::Help;
-    return result;
+    return nullptr;
   }
   if (args[0] == "--version") {
     o.command = Command::Version;
     if (args.size() > 1) result.error = Error(cli_msg::kExtraArgument, {args[1]}, "");
-    return result;
+    return nullptr;
   }
-
-  // The command word, and for request its subcommand.
   std::string topic = args[0];
-  std::size_t first = 1;
+  first = 1;
   if (topic == "help") {
     o.command = Command::Help;
     std::string wanted;
     for (std::size_t i = 1; i < args.size(); ++i) wanted += (wanted.empty() ? "" : " ") + args[i];
-    if (!wanted.empty() && wanted != "request" && !FindCommand(wanted))
+    if (!wanted.empty() && !FindGroupRow(wanted) && !FindCommandRow(wanted))
       result.error = Error(cli_msg::kUnknownCommand, {wanted}, "");
     o.helpTopic = wanted;
-    return result;
+    return nullptr;
   }
-  if (topic == "request") {
+  if (FindGroupRow(topic)) {
+    const bool known = args.size() >= 2 && FindCommandRow(topic + " " + args[1]);
     if (args.size() < 2 || IsHelp(args[1])) {
       o.command = Command::Help;
-      o.helpTopic = "request";
-      if (args.size() < 2) result.error = Error(cli_msg::kRequestSub, {}, "request ");
-      return result;
+      o.helpTopic = topic;
+      if (args.size() < 2) result.error = Error(cli_msg::kRequestSub, {}, topic + " ");
+      return nullptr;
     }
-    if (args[1] != "list" && args[1] != "build") {
-      result.error = Error(cli_msg::kRequestSub, {}, "request ");
-      return result;
+    if (!known) {
+      result.error = Error(cli_msg::kRequestSub, {}, topic + " ");
+      return nullptr;
     }
     topic += " " + args[1];
     first = 2;
   }
-  const CommandSpec* spec = FindCommand(topic);
-  if (!spec) {
+  const CommandRow* row = FindCommandRow(topic);
+  if (!row) {
     result.error = args[0].starts_with("-") ? Error(cli_msg::kUnknownOption, {args[0]}, "")
                                             : Error(cli_msg::kUnknownCommand, {args[0]}, "");
-    return result;
+    return nullptr;
   }
-  o.command = spec->command;
+  o.command = row->command;
+  return row;
+}
+
+// The option a word names, with the value it carries in itself ("--out=3", "-o3").
+// Null when the command has no such option; name is then what to call it.
+const OptionSpec* MatchOption(const CommandRow& row, const std::string& a, std::string& name,
+                              std::optional<std::string>& value) {
+  const OptionSpec* opt = nullptr;
+  name = a;
+  if (a.starts_with("--")) {
+    const std::size_t eq = a.find('=');
+    name = a.substr(0, eq);
+    if (eq != std::string::npos) value = a.substr(eq + 1);
+    for (const OptionRow& r : row.options)
+      if (r.spec.longName == name) opt = &r.spec;
+    if (opt && !opt->TakesValue() && value) opt = nullptr, name = a;
+  } else {
+    name = a.substr(0, 2);
+    for (const OptionRow& r : row.options)
+      if (r.spec.shortName && r.spec.shortName == a[1]) opt = &r.spec;
+    if (a.size() > 2) {
+      if (opt && opt->TakesValue()) value = a.substr(2);
+      else opt = nullptr, name = a;
+    }
+  }
+  return opt;
+}
+
+// Stores an option's value in the options; a value it refuses is the error.
+std::optional<UsageError> ApplyOption(const OptionSpec& opt, const std::optional<std::string>& value, Options& o,
+                                      const std::string& hint) {
+  auto bad = [&] { return Error(cli_msg::kBadNumber, {std::string(opt.longName), *value}, hint); };
+  switch (opt.id) {
+    case Opt::Help:
+    case Opt::Version: break;  // handled before the options
+    case Opt::Out: o.out = *value; break;
+    case Opt::In: o.in = *value; break;
+    case Opt::Interval:
+      if (auto ms = ParseMilliseconds(*value)) o.intervalMs = *ms;
+      else return bad();
+      break;
+    case Opt::Idle:
+      if (auto s = ParseSeconds(*value)) o.idleSeconds = *s;
+      else return bad();
+      break;
+    case Opt::Timeout:
+      if (auto s = ParseSeconds(*value)) o.timeoutSeconds = *s;
+      else return bad();
+      break;
+    case Opt::Request:
+      if (value->find('/') == std::string::npos) return Error(cli_msg::kBadRequestSpec, {*value}, hint);
+      o.request = *value;
+      break;
+    case Opt::Param: o.values.push_back(*value); break;
+    case Opt::Force: o.force = true; break;
+    case Opt::File: o.iniFile = *value; break;
+  }
+  return std::nullopt;
+}
+
+// The operands each command wants, once the options are read.
+std::optional<UsageError> CheckOperands(Options& o, const std::string& hint) {
+  switch (o.command) {
+    case Command::Ports:
+    case Command::RequestList:
+      if (!o.operands.empty()) return Error(cli_msg::kExtraArgument, {o.operands[0]}, hint);
+      break;
+    case Command::Send:
+      if (o.operands.empty()) return Error(cli_msg::kNoFile, {}, hint);
+      break;
+    case Command::HexDump:
+      if (o.operands.empty()) return Error(cli_msg::kNoFile, {}, hint);
+      if (o.operands.size() > 1) return Error(cli_msg::kExtraArgument, {o.operands[1]}, hint);
+      break;
+    case Command::Receive:
+      if (o.operands.empty()) return Error(cli_msg::kNoFile, {}, hint);
+      if (o.operands.size() > 1) return Error(cli_msg::kExtraArgument, {o.operands[1]}, hint);
+      if (!o.values.empty() && !o.request) return Error(cli_msg::kParamWithoutRequest, {}, hint);
+      break;
+    case Command::RequestBuild:
+      if (o.operands.size() < 2) return Error(cli_msg::kMissingDeviceKind, {}, hint);
+      o.values.assign(o.operands.begin() + 2, o.operands.end());
+      o.operands.resize(2);
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& o = result.options;
+  std::size_t first = 0;
+  const CommandRow* row = ParseCommandWords(args, result, first);
+  if (!row) return result;
+  const std::string topic(row->topic);
   const std::string hint = topic + " ";
 
   // --help anywhere before "--" wins over everything else on the line.
@@ -174,7 +232,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
   for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsEnded || a == "-" || !a.starts_with("-") ||
-        (spec->command == Command::RequestBuild && IsNegativeNumber(a))) {
+        (row->command == Command::RequestBuild && IsNegativeNumber(a))) {
       o.operands.push_back(a);
       continue;
     }
@@ -182,97 +240,27 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-
-    const OptSpec* opt = nullptr;
+    std::string name;
     std::optional<std::string> value;
-    std::string name = a;
-    if (a.starts_with("--")) {
-      std::size_t eq = a.find('=');
-      name = a.substr(0, eq);
-      if (eq != std::string::npos) value = a.substr(eq + 1);
-      for (const OptSpec& s : spec->options)
-        if (s.longName == name) opt = &s;
-      if (opt && !opt->takesValue && value) opt = nullptr, name = a;
-    } else {
-      name = a.substr(0, 2);
-      for (const OptSpec& s : spec->options)
-        if (s.shortName && s.shortName == a[1]) opt = &s;
-      if (a.size() > 2) {
-        if (opt && opt->takesValue) value = a.substr(2);
-        else opt = nullptr, name = a;
-      }
-    }
+    const OptionSpec* opt = MatchOption(*row, a, name, value);
     if (!opt) {
       result.error = Error(cli_msg::kUnknownOption, {name}, hint);
       return result;
     }
-    if (opt->takesValue && !value) {
+    if (opt->TakesValue() && !value) {
       if (i + 1 >= args.size()) {
         result.error = Error(cli_msg::kMissingValue, {name}, hint);
         return result;
       }
       value = args[++i];
     }
-    if (opt->id != Opt::Param && !seen.insert(opt->id).second) {
+    if (!opt->repeatable && !seen.insert(opt->id).second) {
       result.error = Error(cli_msg::kOptionTwice, {std::string(opt->longName)}, hint);
       return result;
     }
-
-    auto bad = [&] { result.error = Error(cli_msg::kBadNumber, {std::string(opt->longName), *value}, hint); };
-    switch (opt->id) {
-      case Opt::Help: break;  // handled above
-      case Opt::Out: o.out = *value; break;
-      case Opt::In: o.in = *value; break;
-      case Opt::Interval:
-        if (auto ms = ParseMilliseconds(*value)) o.intervalMs = *ms;
-        else bad();
-        break;
-      case Opt::Idle:
-        if (auto s = ParseSeconds(*value)) o.idleSeconds = *s;
-        else bad();
-        break;
-      case Opt::Timeout:
-        if (auto s = ParseSeconds(*value)) o.timeoutSeconds = *s;
-        else bad();
-        break;
-      case Opt::Request:
-        if (value->find('/') == std::string::npos) result.error = Error(cli_msg::kBadRequestSpec, {*value}, hint);
-        else o.request = *value;
-        break;
-      case Opt::Param: o.values.push_back(*value); break;
-      case Opt::Force: o.force = true; break;
-      case Opt::File: o.iniFile = *value; break;
-    }
-    if (result.error) return result;
+    if ((result.error = ApplyOption(*opt, value, o, hint))) return result;
   }
-
-  switch (o.command) {
-    case Command::Ports:
-    case Command::RequestList:
-      if (!o.operands.empty()) result.error = Error(cli_msg::kExtraArgument, {o.operands[0]}, hint);
-      break;
-    case Command::Send:
-      if (o.operands.empty()) result.error = Error(cli_msg::kNoFile, {}, hint);
-      break;
-    case Command::HexDump:
-      if (o.operands.empty()) result.error = Error(cli_msg::kNoFile, {}, hint);
-      else if (o.operands.size() > 1) result.error = Error(cli_msg::kExtraArgument, {o.operands[1]}, hint);
-      break;
-    case Command::Receive:
-      if (o.operands.empty()) result.error = Error(cli_msg::kNoFile, {}, hint);
-      else if (o.operands.size() > 1) result.error = Error(cli_msg::kExtraArgument, {o.operands[1]}, hint);
-      else if (!o.values.empty() && !o.request) result.error = Error(cli_msg::kParamWithoutRequest, {}, hint);
-      break;
-    case Command::RequestBuild:
-      if (o.operands.size() < 2) {
-        result.error = Error(cli_msg::kMissingDeviceKind, {}, hint);
-      } else {
-        o.values.assign(o.operands.begin() + 2, o.operands.end());
-        o.operands.resize(2);
-      }
-      break;
-    default: break;
-  }
+  result.error = CheckOperands(o, hint);
   return result;
 }
 

@@ -83,7 +83,7 @@ inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth 
 
 // The request dialog's message 22, which the terminal shows in the same case.
 inline constexpr MessageRecord kNoRequestFile{
-    62, 0x6000, "BULKREQ.INIが見つかりません。インストールメディアからパスの設定されたディレクトリにコピーしてください",
+    78, 0x6000, "BULKREQ.INIが見つかりません。インストールメディアからパスの設定されたディレクトリにコピーしてください",
     "BULKREQ.INI does not exist. Restore it from install media."};
 
 // Information.

@@ -1,187 +1,192 @@
 #include "cli/Help.h"
 
+#include <algorithm>
+
+#include "cli/Table.h"
+
 namespace vmx::cli {
 
 namespace {
 
-struct Topic {
-  const char* name;
-  const char* en;
-  const char* ja;
-};
+constexpr std::size_t kLineWidth = 80;
+constexpr std::size_t kSummaryColumn = 29;  // where the overview's command summaries start
+constexpr std::size_t kOptionLabelMax = 22; // a longer label gets its help on the next line
 
-constexpr const char* kPortNote =
-    "  N is a device number as 'velmorax ports' shows it, or the device's name; the\n"
-    "  system's full name of a port (JACK client:port, an ALSA address such as 24:0\n"
-    "  or client:port) works too when it names one port only.\n";
-constexpr const char* kPortNoteJa =
-    "  N は velmorax ports が表示するデバイス番号、またはデバイスの名前です。ポートが一つに\n"
-    "  決まるならシステムでの完全な名前（JACK の client:port、ALSA の 24:0 のようなアドレスや\n"
-    "  client:port）も使えます。\n";
+}  // namespace
 
-const Topic kTopics[] = {
-    {"",
-     "Usage: velmorax [COMMAND [OPTION]... [ARGUMENT]...]\n"
-     "Sends and records MIDI System-Exclusive bulk dumps. Without a command it opens\n"
-     "the windows; with one it works in the terminal.\n"
-     "\n"
-     "Commands:\n"
-     "  ports                      list the MIDI ports and their numbers\n"
-     "  send [-o N] [--interval MS] FILE...\n"
-     "                             send dump files to a MIDI output\n"
-     "  receive [-i N] [-o N] [--request DEVICE/KIND] [--param VALUE]...\n"
-     "          [--idle SECONDS] [--timeout SECONDS] [--force] FILE\n"
-     "                             record a dump from a MIDI input into FILE\n"
-     "  request list [--file PATH] list the devices and kinds of bulkreq.ini\n"
-     "  request build [--file PATH] DEVICE KIND [VALUE]...\n"
-     "                             print the bytes of a dump request\n"
-     "  hexdump FILE               show a file's bytes as the hex viewer does\n"
-     "\n"
-     "  -h, --help                 this text; 'velmorax COMMAND --help' for a command\n"
-     "      --version              the version\n"
-     "\n"
-     "Ports default to \"Out\" and \"In\" of the settings file (the port dialog sets\n"
-     "them), found by the port's stored name when other ports have come or gone.\n"
-     "Texts are in Japanese under a Japanese locale.\n"
-     "Exit status: 0 done, 1 failed, 2 usage error, 130 interrupted with nothing saved.\n",
-     "使い方: velmorax [コマンド [オプション]... [引数]...]\n"
-     "MIDIシステムエクスクルーシブのバルクダンプを送信・受信します。コマンドなしで起動すると\n"
-     "ウィンドウを開きます。コマンドを指定すると端末で動作します。\n"
-     "\n"
-     "コマンド:\n"
-     "  ports                      MIDIポートとその番号を一覧表示\n"
-     "  send [-o N] [--interval MS] ファイル...\n"
-     "                             ダンプファイルをMIDI出力へ送信\n"
-     "  receive [-i N] [-o N] [--request 機器名/種類] [--param 値]...\n"
-     "          [--idle 秒] [--timeout 秒] [--force] ファイル\n"
-     "                             MIDI入力からダンプを受信してファイルに保存\n"
-     "  request list [--file パス] bulkreq.ini の機器と種類を一覧表示\n"
-     "  request build [--file パス] 機器名 種類 [値]...\n"
-     "                             ダンプリクエストのバイト列を表示\n"
-     "  hexdump ファイル           ファイルの内容を16進表示と同じ形で表示\n"
-     "\n"
-     "  -h, --help                 この説明（各コマンドは velmorax コマンド --help）\n"
-     "      --version              バージョン\n"
-     "\n"
-     "ポートの既定値は設定ファイルの \"Out\" と \"In\"（ポート設定ダイアログで設定）です。\n"
-     "ほかのポートが増減しても、保存されたポート名で同じポートを選びます。\n"
-     "終了コード: 0 正常、1 失敗、2 使い方の誤り、130 中断（何も保存していない）\n"},
-    {"ports",
-     "Usage: velmorax ports\n"
-     "Lists every MIDI output as 'out N NAME', then every input as 'in N NAME', in\n"
-     "the numbering of the port dialog: the system's ports, then the built-in\n"
-     "devices \"Velmorax Loopback\" and \"Velmorax Virtual Synth\".\n",
-     "使い方: velmorax ports\n"
-     "すべてのMIDI出力を「out 番号 名前」、続いてすべての入力を「in 番号 名前」の形で、\n"
-     "ポート設定ダイアログと同じ番号で表示します。システムのポートの後に内蔵デバイス\n"
-     "\"Velmorax Loopback\" と \"Velmorax Virtual Synth\" が続きます。\n"},
-    {"send",
-     "Usage: velmorax send [-o N] [--interval MS] FILE...\n"
-     "Sends each dump file (System-Exclusive messages, the first byte F0) to the\n"
-     "MIDI output, in order, as the SEND button does. Every file is read whole and\n"
-     "checked before the first byte goes out; FILE may be - (standard input), a pipe\n"
-     "or a FIFO. Ctrl-C lets the message under way finish; a second Ctrl-C stops at\n"
-     "once and ends the message with F7.\n"
-     "\n"
-     "  -o, --out N        the output (default: \"Out\" of the settings file)\n"
-     "      --interval MS  wait MS milliseconds after each message (each F7), for\n"
-     "                     instruments that drop messages sent back to back\n",
-     "使い方: velmorax send [-o N] [--interval MS] ファイル...\n"
-     "ダンプファイル（システムエクスクルーシブメッセージ、先頭は F0）を順にMIDI出力へ\n"
-     "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを読み込んで\n"
-     "検査します。ファイルには - （標準入力）、パイプ、FIFO も使えます。Ctrl-C で送信中の\n"
-     "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"
-     "\n"
-     "  -o, --out N        出力（既定: 設定ファイルの \"Out\"）\n"
-     "      --interval MS  各メッセージ（各 F7）の後に MS ミリ秒待つ。続けて送ると\n"
-     "                     取りこぼす機器のため\n"},
-    {"receive",
-     "Usage: velmorax receive [-i N] [-o N] [--request DEVICE/KIND] [--param VALUE]...\n"
-     "                        [--idle SECONDS] [--timeout SECONDS] [--force] FILE\n"
-     "Records the System-Exclusive data arriving at the MIDI input and saves it to\n"
-     "FILE. With --request it first sends the dump request of bulkreq.ini named\n"
-     "DEVICE/KIND. Recording ends with Ctrl-C, after --idle, or after --timeout;\n"
-     "what arrived is then saved. A second Ctrl-C abandons the reception.\n"
-     "\n"
-     "  -i, --in N              the input (default: \"In\" of the settings file)\n"
-     "  -o, --out N             the output for the request (default: \"Out\")\n"
-     "      --request DEVICE/KIND\n"
-     "                          send this request once reception runs\n"
-     "      --param VALUE       a value of the request's parameters, in their order\n"
-     "      --idle SECONDS      stop when no byte came for SECONDS after the first\n"
-     "      --timeout SECONDS   stop SECONDS after the start\n"
-     "  -f, --force             replace FILE if it exists\n",
-     "使い方: velmorax receive [-i N] [-o N] [--request 機器名/種類] [--param 値]...\n"
-     "                        [--idle 秒] [--timeout 秒] [--force] ファイル\n"
-     "MIDI入力に届くシステムエクスクルーシブデータを受信し、ファイルに保存します。\n"
-     "--request を指定すると、bulkreq.ini の 機器名/種類 のダンプリクエストを先に送信します。\n"
-     "受信は Ctrl-C、--idle、--timeout のいずれかで終わり、受信したデータを保存します。\n"
-     "もう一度 Ctrl-C を押すと受信を破棄します。\n"
-     "\n"
-     "  -i, --in N              入力（既定: 設定ファイルの \"In\"）\n"
-     "  -o, --out N             リクエストを送る出力（既定: \"Out\"）\n"
-     "      --request 機器名/種類\n"
-     "                          受信開始後にこのリクエストを送信\n"
-     "      --param 値          リクエストのパラメータの値（定義の順）\n"
-     "      --idle 秒           最初のデータの後、指定秒数データが来なければ停止\n"
-     "      --timeout 秒        開始から指定秒数で停止\n"
-     "  -f, --force             ファイルが既にあれば置き換える\n"},
-    {"request",
-     "Usage: velmorax request list [--file PATH]\n"
-     "       velmorax request build [--file PATH] DEVICE KIND [VALUE]...\n"
-     "Reads the dump requests of bulkreq.ini. Without --file the file is looked for\n"
-     "as the request dialog looks for it: the current directory, the directories\n"
-     "of PATH, the start-up directory, ~/.config/velmorax and the installed data.\n",
-     "使い方: velmorax request list [--file パス]\n"
-     "        velmorax request build [--file パス] 機器名 種類 [値]...\n"
-     "bulkreq.ini のダンプリクエストを読みます。--file がなければ、ダンプ要求ダイアログと\n"
-     "同じ順に探します: 現在のディレクトリ、PATH のディレクトリ、起動時のディレクトリ、\n"
-     "~/.config/velmorax、インストールされたデータのディレクトリ。\n"},
-    {"request list",
-     "Usage: velmorax request list [--file PATH]\n"
-     "Prints each device of bulkreq.ini on a line of its own and each of its kinds\n"
-     "below it, indented by two blanks, in file order.\n"
-     "\n"
-     "      --file PATH   read this file instead of the bulkreq.ini found\n",
-     "使い方: velmorax request list [--file パス]\n"
-     "bulkreq.ini の機器を1行に1つずつ、その下にダンプの種類を空白2つで字下げして、\n"
-     "ファイルの順に表示します。\n"
-     "\n"
-     "      --file パス   見つかった bulkreq.ini の代わりにこのファイルを読む\n"},
-    {"request build",
-     "Usage: velmorax request build [--file PATH] DEVICE KIND [VALUE]...\n"
-     "Prints the bytes of the request KIND of DEVICE as upper-case hex on one line\n"
-     "(an empty line when the request is empty). The VALUEs answer the request's\n"
-     "parameters in their order, each a whole number within the parameter's range.\n"
-     "\n"
-     "      --file PATH   read this file instead of the bulkreq.ini found\n",
-     "使い方: velmorax request build [--file パス] 機器名 種類 [値]...\n"
-     "機器名の種類のリクエストのバイト列を大文字の16進数で1行に表示します（空のリクエストは\n"
-     "空行）。値はリクエストのパラメータに定義の順に当てはめます。各値はそのパラメータの\n"
-     "範囲内の整数です。\n"
-     "\n"
-     "      --file パス   見つかった bulkreq.ini の代わりにこのファイルを読む\n"},
-    {"hexdump",
-     "Usage: velmorax hexdump FILE\n"
-     "Prints the bytes of FILE as the hex viewer shows them, 16 to a line: the\n"
-     "offset modulo 65536 in four hex digits, the bytes in hex, then the bytes 20-7E\n"
-     "as characters and every other byte as '.'.\n",
-     "使い方: velmorax hexdump ファイル\n"
-     "ファイルの内容を16進表示と同じ形で1行に16バイトずつ表示します: オフセットの下位\n"
-     "4桁（16進数）、各バイトの16進数、続いて 20〜7E のバイトは文字として、それ以外の\n"
-     "バイトは「.」として表示します。\n"},
-};
+std::size_t DisplayWidth(std::string_view s) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    char32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) c = b & 0x07, n = 4;
+    else if (b >= 0xE0) c = b & 0x0F, n = 3;
+    else if (b >= 0xC0) c = b & 0x1F, n = 2;
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += n;
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+
+namespace {
+
+std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+
+// Each line of text indented by indent (the first one too); an empty text stays empty.
+std::string Indented(std::string_view text, std::size_t indent) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    out += Spaces(indent);
+    out += line;
+    out += '\n';
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+// Words laid out from a start column, wrapped under indent where they would pass the line's end.
+std::string Wrapped(const std::vector<std::string>& words, std::size_t column, std::size_t indent) {
+  std::string out;
+  bool lineStart = true;
+  for (const std::string& w : words) {
+    const std::size_t width = DisplayWidth(w);
+    if (!lineStart && column + 1 + width >= kLineWidth) {
+      out += '\n' + Spaces(indent);
+      column = indent;
+      lineStart = true;
+    }
+    if (!lineStart) out += ' ', ++column;
+    out += w;
+    column += width;
+    lineStart = false;
+  }
+  return out;
+}
+
+std::string OptionLabel(const OptionSpec& spec, Language language) {
+  std::string label = spec.shortName ? std::string("-") + spec.shortName + ", " : "    ";
+  label += spec.longName;
+  if (spec.TakesValue()) label += std::string(" ") + spec.valueName.In(language);
+  return label;
+}
+
+// The pieces of a command's synopsis after its name: its options, then its operands.
+std::vector<std::string> SynopsisWords(const CommandRow& c, Language language) {
+  std::vector<std::string> words;
+  for (const OptionRow& o : c.options) {
+    if (o.spec.id == Opt::Help) continue;
+    std::string w = "[";
+    if (o.spec.TakesValue() && o.spec.shortName) w += std::string("-") + o.spec.shortName;
+    else w += o.spec.longName;
+    if (o.spec.TakesValue()) w += std::string(" ") + o.spec.valueName.In(language);
+    w += "]";
+    if (o.spec.repeatable) w += "...";
+    words.push_back(w);
+  }
+  if (!c.operands.Empty()) words.push_back(c.operands.In(language));
+  return words;
+}
+
+// "velmorax send [-o N] ... FILE..." starting at column, continued under the command's first operand.
+std::string Synopsis(const CommandRow& c, Language language, std::size_t column) {
+  std::vector<std::string> words = {"velmorax " + std::string(c.topic)};
+  for (std::string& w : SynopsisWords(c, language)) words.push_back(std::move(w));
+  return Wrapped(words, column, column + DisplayWidth(words[0]) + 1);
+}
+
+std::string UsageLine(const CommandRow& c, Language language) {
+  const std::string word = std::string(Program().usageWord.In(language)) + " ";
+  return word + Synopsis(c, language, DisplayWidth(word)) + "\n";
+}
+
+std::string OptionLines(const std::vector<OptionRow>& options, Language language) {
+  std::size_t widest = 0;
+  for (const OptionRow& o : options) {
+    const std::size_t w = DisplayWidth(OptionLabel(o.spec, language));
+    if (w <= kOptionLabelMax) widest = std::max(widest, w);
+  }
+  const std::size_t column = 2 + widest + 2;
+  std::string out;
+  auto add = [&](const OptionRow& o) {
+    const std::string label = "  " + OptionLabel(o.spec, language);
+    std::string_view help = o.help.In(language);
+    const std::size_t firstEnd = help.find('\n');
+    const std::string_view first = help.substr(0, firstEnd);
+    if (DisplayWidth(label) + 2 > column) out += label + "\n" + Spaces(column);
+    else out += label + Spaces(column - DisplayWidth(label));
+    out += std::string(first) + "\n";
+    if (firstEnd != std::string_view::npos) out += Indented(help.substr(firstEnd + 1), column);
+  };
+  for (const OptionRow& o : options) add(o);
+  return out;
+}
+
+std::string ExitLine(Language language) {
+  const ProgramWords& p = Program();
+  std::string line = std::string(p.exitTitle.In(language)) + " ";
+  bool first = true;
+  for (const ExitRow& e : ExitRows()) {
+    if (!first) line += p.exitSeparator.In(language);
+    line += std::to_string(e.code) + " " + e.meaning.In(language);
+    first = false;
+  }
+  return line + p.exitEnd.In(language) + "\n";
+}
+
+std::string Overview(Language language) {
+  const ProgramWords& p = Program();
+  std::string out = std::string(p.usageWord.In(language)) + " velmorax " + p.usage.In(language) + "\n";
+  out += p.description.In(language);
+  out += std::string("\n") + p.commandsTitle.In(language) + "\n";
+  for (const CommandRow& c : CommandRows()) {
+    std::vector<std::string> words = {std::string(c.topic)};
+    for (std::string& w : SynopsisWords(c, language)) words.push_back(std::move(w));
+    const std::string synopsis = "  " + Wrapped(words, 2, 2 + DisplayWidth(words[0]) + 1);
+    const std::size_t lastLine = synopsis.rfind('\n');
+    const std::size_t lastWidth = DisplayWidth(synopsis.substr(lastLine == std::string::npos ? 0 : lastLine + 1));
+    out += synopsis;
+    if (lastWidth + 1 < kSummaryColumn) out += Spaces(kSummaryColumn - lastWidth);
+    else out += "\n" + Spaces(kSummaryColumn);
+    out += std::string(c.summary.In(language)) + "\n";
+  }
+  out += "\n" + OptionLines(p.options, language) + "\n";
+  out += p.footer.In(language);
+  out += ExitLine(language);
+  return out;
+}
+
+std::string CommandHelp(const CommandRow& c, Language language) {
+  std::string out = UsageLine(c, language);
+  out += c.description.In(language);
+  out += "\n" + OptionLines(c.options, language);
+  if (!c.notes.Empty()) out += "\n" + Indented(c.notes.In(language), 2);
+  return out;
+}
+
+std::string GroupHelp(const GroupRow& g, Language language) {
+  const std::string word = std::string(Program().usageWord.In(language)) + " ";
+  std::string out;
+  for (const CommandRow& c : CommandRows()) {
+    if (!c.topic.starts_with(std::string(g.topic) + " ")) continue;
+    out += (out.empty() ? word : Spaces(DisplayWidth(word))) + Synopsis(c, language, DisplayWidth(word)) + "\n";
+  }
+  return out + g.description.In(language);
+}
 
 }  // namespace
 
 std::string HelpText(const std::string& topic, Language language) {
-  for (const Topic& t : kTopics) {
-    if (topic != t.name) continue;
-    std::string text = language == Language::Japanese ? t.ja : t.en;
-    if (topic == "send" || topic == "receive") text += language == Language::Japanese ? kPortNoteJa : kPortNote;
-    return text;
-  }
-  return HelpText("", language);
+  if (const CommandRow* c = FindCommandRow(topic)) return CommandHelp(*c, language);
+  if (const GroupRow* g = FindGroupRow(topic)) return GroupHelp(*g, language);
+  return Overview(language);
 }
 
 }  // namespace vmx::cli

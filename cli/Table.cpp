@@ -1,0 +1,195 @@
+#include "cli/Table.h"
+
+namespace vmx::cli {
+
+namespace {
+
+constexpr OptionSpec kHelp{Opt::Help, "--help", 'h', ValueKind::None, {}};
+constexpr OptionSpec kVersion{Opt::Version, "--version", 0, ValueKind::None, {}};
+constexpr OptionSpec kOut{Opt::Out, "--out", 'o', ValueKind::OutPort, {"N", "N"}};
+constexpr OptionSpec kIn{Opt::In, "--in", 'i', ValueKind::InPort, {"N", "N"}};
+constexpr OptionSpec kInterval{Opt::Interval, "--interval", 0, ValueKind::Number, {"MS", "MS"}};
+constexpr OptionSpec kRequest{Opt::Request, "--request", 0, ValueKind::Request, {"DEVICE/KIND", "機器名/種類"}};
+constexpr OptionSpec kParam{Opt::Param, "--param", 0, ValueKind::Number, {"VALUE", "値"}, true};
+constexpr OptionSpec kIdle{Opt::Idle, "--idle", 0, ValueKind::Number, {"SECONDS", "秒"}};
+constexpr OptionSpec kTimeout{Opt::Timeout, "--timeout", 0, ValueKind::Number, {"SECONDS", "秒"}};
+constexpr OptionSpec kForce{Opt::Force, "--force", 'f', ValueKind::None, {}};
+constexpr OptionSpec kFile{Opt::File, "--file", 0, ValueKind::IniFile, {"PATH", "パス"}};
+
+constexpr OptionRow kHelpRow{kHelp, {"this text", "この説明"}};
+
+constexpr Words kPortNote{
+    "N is a device number as 'velmorax ports' shows it, or the device's name; the\n"
+    "system's full name of a port (JACK client:port, an ALSA address such as 24:0\n"
+    "or client:port) works too when it names one port only.\n",
+    "N は velmorax ports が表示するデバイス番号、またはデバイスの名前です。ポートが一つに\n"
+    "決まるならシステムでの完全な名前（JACK の client:port、ALSA の 24:0 のようなアドレスや\n"
+    "client:port）も使えます。\n"};
+
+constexpr Words kIniFileHelp{"read this file instead of the bulkreq.ini found",
+                             "見つかった bulkreq.ini の代わりにこのファイルを読む"};
+
+}  // namespace
+
+const std::vector<CommandRow>& CommandRows() {
+  static const std::vector<CommandRow> rows = {
+      {"ports",
+       Command::Ports,
+       {},
+       OperandKind::None,
+       {"list the MIDI ports and their numbers", "MIDIポートとその番号を一覧表示"},
+       {"Lists every MIDI output as 'out N NAME', then every input as 'in N NAME', in\n"
+        "the numbering of the port dialog: the system's ports, then the built-in\n"
+        "devices \"Velmorax Loopback\" and \"Velmorax Virtual Synth\".\n",
+        "すべてのMIDI出力を「out 番号 名前」、続いてすべての入力を「in 番号 名前」の形で、\n"
+        "ポート設定ダイアログと同じ番号で表示します。システムのポートの後に内蔵デバイス\n"
+        "\"Velmorax Loopback\" と \"Velmorax Virtual Synth\" が続きます。\n"},
+       {kHelpRow}},
+      {"send",
+       Command::Send,
+       {"FILE...", "ファイル..."},
+       OperandKind::DumpFiles,
+       {"send dump files to a MIDI output", "ダンプファイルをMIDI出力へ送信"},
+       {"Sends each dump file (System-Exclusive messages, the first byte F0) to the\n"
+        "MIDI output, in order, as the SEND button does. Every file is read whole and\n"
+        "checked before the first byte goes out; FILE may be - (standard input), a pipe\n"
+        "or a FIFO. Ctrl-C lets the message under way finish; a second Ctrl-C stops at\n"
+        "once and ends the message with F7.\n",
+        "ダンプファイル（システムエクスクルーシブメッセージ、先頭は F0）を順にMIDI出力へ\n"
+        "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを読み込んで\n"
+        "検査します。ファイルには - （標準入力）、パイプ、FIFO も使えます。Ctrl-C で送信中の\n"
+        "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"},
+       {{kOut, {"the output (default: \"Out\" of the settings file)", "出力（既定: 設定ファイルの \"Out\"）"}},
+        {kInterval,
+         {"wait MS milliseconds after each message (each F7), for\n"
+          "instruments that drop messages sent back to back",
+          "各メッセージ（各 F7）の後に MS ミリ秒待つ。続けて送ると\n"
+          "取りこぼす機器のため"}},
+        kHelpRow},
+       kPortNote},
+      {"receive",
+       Command::Receive,
+       {"FILE", "ファイル"},
+       OperandKind::DumpFile,
+       {"record a dump from a MIDI input into FILE", "MIDI入力からダンプを受信してファイルに保存"},
+       {"Records the System-Exclusive data arriving at the MIDI input and saves it to\n"
+        "FILE. With --request it first sends the dump request of bulkreq.ini named\n"
+        "DEVICE/KIND. Recording ends with Ctrl-C, after --idle, or after --timeout;\n"
+        "what arrived is then saved. A second Ctrl-C abandons the reception.\n",
+        "MIDI入力に届くシステムエクスクルーシブデータを受信し、ファイルに保存します。\n"
+        "--request を指定すると、bulkreq.ini の 機器名/種類 のダンプリクエストを先に送信します。\n"
+        "受信は Ctrl-C、--idle、--timeout のいずれかで終わり、受信したデータを保存します。\n"
+        "もう一度 Ctrl-C を押すと受信を破棄します。\n"},
+       {{kIn, {"the input (default: \"In\" of the settings file)", "入力（既定: 設定ファイルの \"In\"）"}},
+        {kOut, {"the output for the request (default: \"Out\")", "リクエストを送る出力（既定: \"Out\"）"}},
+        {kRequest, {"send this request once reception runs", "受信開始後にこのリクエストを送信"}},
+        {kParam, {"a value of the request's parameters, in their order", "リクエストのパラメータの値（定義の順）"}},
+        {kIdle,
+         {"stop when no byte came for SECONDS after the first", "最初のデータの後、指定秒数データが来なければ停止"}},
+        {kTimeout, {"stop SECONDS after the start", "開始から指定秒数で停止"}},
+        {kForce, {"replace FILE if it exists", "ファイルが既にあれば置き換える"}},
+        {kFile,
+         {"read the request from this file instead of the\n"
+          "bulkreq.ini found",
+          "見つかった bulkreq.ini の代わりにこのファイルから\n"
+          "リクエストを読む"}},
+        kHelpRow},
+       kPortNote},
+      {"request list",
+       Command::RequestList,
+       {},
+       OperandKind::None,
+       {"list the devices and kinds of bulkreq.ini", "bulkreq.ini の機器と種類を一覧表示"},
+       {"Prints each device of bulkreq.ini on a line of its own and each of its kinds\n"
+        "below it, indented by two blanks, in file order.\n",
+        "bulkreq.ini の機器を1行に1つずつ、その下にダンプの種類を空白2つで字下げして、\n"
+        "ファイルの順に表示します。\n"},
+       {{kFile, kIniFileHelp}, kHelpRow}},
+      {"request build",
+       Command::RequestBuild,
+       {"DEVICE KIND [VALUE]...", "機器名 種類 [値]..."},
+       OperandKind::DeviceKind,
+       {"print the bytes of a dump request", "ダンプリクエストのバイト列を表示"},
+       {"Prints the bytes of the request KIND of DEVICE as upper-case hex on one line\n"
+        "(an empty line when the request is empty). The VALUEs answer the request's\n"
+        "parameters in their order, each a whole number within the parameter's range.\n",
+        "機器名の種類のリクエストのバイト列を大文字の16進数で1行に表示します（空のリクエストは\n"
+        "空行）。値はリクエストのパラメータに定義の順に当てはめます。各値はそのパラメータの\n"
+        "範囲内の整数です。\n"},
+       {{kFile, kIniFileHelp}, kHelpRow}},
+      {"hexdump",
+       Command::HexDump,
+       {"FILE", "ファイル"},
+       OperandKind::AnyFile,
+       {"show a file's bytes as the hex viewer does", "ファイルの内容を16進表示と同じ形で表示"},
+       {"Prints the bytes of FILE as the hex viewer shows them, 16 to a line: the\n"
+        "offset modulo 65536 in four hex digits, the bytes in hex, then the bytes 20-7E\n"
+        "as characters and every other byte as '.'.\n",
+        "ファイルの内容を16進表示と同じ形で1行に16バイトずつ表示します: オフセットの下位\n"
+        "4桁（16進数）、各バイトの16進数、続いて 20〜7E のバイトは文字として、それ以外の\n"
+        "バイトは「.」として表示します。\n"},
+       {kHelpRow}},
+  };
+  return rows;
+}
+
+const CommandRow* FindCommandRow(std::string_view topic) {
+  for (const CommandRow& c : CommandRows())
+    if (c.topic == topic) return &c;
+  return nullptr;
+}
+
+std::span<const GroupRow> GroupRows() {
+  static constexpr GroupRow rows[] = {
+      {"request",
+       {"Reads the dump requests of bulkreq.ini. Without --file the file is looked for\n"
+        "as the request dialog looks for it: the current directory, the directories\n"
+        "of PATH, the start-up directory, ~/.config/velmorax and the installed data.\n",
+        "bulkreq.ini のダンプリクエストを読みます。--file がなければ、ダンプ要求ダイアログと\n"
+        "同じ順に探します: 現在のディレクトリ、PATH のディレクトリ、起動時のディレクトリ、\n"
+        "~/.config/velmorax、インストールされたデータのディレクトリ。\n"}},
+  };
+  return rows;
+}
+
+const GroupRow* FindGroupRow(std::string_view topic) {
+  for (const GroupRow& g : GroupRows())
+    if (g.topic == topic) return &g;
+  return nullptr;
+}
+
+std::span<const ExitRow> ExitRows() {
+  static constexpr ExitRow rows[] = {
+      {0, {"done", "正常"}},
+      {1, {"failed", "失敗"}},
+      {2, {"usage error", "使い方の誤り"}},
+      {130, {"interrupted with nothing saved", "中断（何も保存していない）"}},
+  };
+  return rows;
+}
+
+const ProgramWords& Program() {
+  static const ProgramWords words{
+      {"Usage:", "使い方:"},
+      {"[COMMAND [OPTION]... [ARGUMENT]...]", "[コマンド [オプション]... [引数]...]"},
+      {"Sends and records MIDI System-Exclusive bulk dumps. Without a command it opens\n"
+       "the windows; with one it works in the terminal.\n",
+       "MIDIシステムエクスクルーシブのバルクダンプを送信・受信します。コマンドなしで起動すると\n"
+       "ウィンドウを開きます。コマンドを指定すると端末で動作します。\n"},
+      {"Commands:", "コマンド:"},
+      {{kHelp,
+        {"this text; 'velmorax COMMAND --help' for a command", "この説明（各コマンドは velmorax コマンド --help）"}},
+       {kVersion, {"the version", "バージョン"}}},
+      {"Ports default to \"Out\" and \"In\" of the settings file (the port dialog sets\n"
+       "them), found by the port's stored name when other ports have come or gone.\n"
+       "Texts are in Japanese under a Japanese locale.\n",
+       "ポートの既定値は設定ファイルの \"Out\" と \"In\"（ポート設定ダイアログで設定）です。\n"
+       "ほかのポートが増減しても、保存されたポート名で同じポートを選びます。\n"},
+      {"Exit status:", "終了コード:"},
+      {", ", "、"},
+      {".", ""},
+  };
+  return words;
+}
+
+}  // namespace vmx::cli
