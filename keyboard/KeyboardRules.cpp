@@ -11,9 +11,46 @@ const char* OctaveLabel(int octave) {
   return i >= 0 && i < 9 ? labels[i] : "";
 }
 
+namespace {
+const short blackOffsets[5] = {1, 3, 6, 8, 10};
+const short whiteOffsets[7] = {0, 2, 4, 5, 7, 9, 11};
+}  // namespace
+
+KeyHit KeyAt(int offset, int lowestNote) {
+  KeyHit hit;
+  if (offset < 0 || offset >= kComputerKeys) return hit;
+  const int octave = offset / 12, within = offset % 12;
+  hit.note = static_cast<short>(lowestNote + offset);
+  for (short i = 0; i < 7; ++i)
+    if (whiteOffsets[i] == within) {
+      hit.whiteIndex = static_cast<short>(7 * octave + i);
+      hit.kind = kWhiteKey;
+      return hit;
+    }
+  for (short i = 0; i < 5; ++i)
+    if (blackOffsets[i] == within) hit.blackIndex = static_cast<short>(5 * octave + i);
+  hit.kind = kBlackKey;
+  return hit;
+}
+
+int ComputerKeyOffset(UINT vk) {
+  struct Key {
+    UINT vk;
+    int offset;
+  };
+  static const Key keys[] = {
+      {'Z', 0},  {'S', 1},  {'X', 2},  {'D', 3},  {'C', 4},  {'V', 5},           {'G', 6},
+      {'B', 7},  {'H', 8},  {'N', 9},  {'J', 10}, {'M', 11}, {VK_OEM_COMMA, 12}, {'L', 13},
+      {VK_OEM_PERIOD, 14},  {VK_OEM_1, 15},       {VK_OEM_2, 16},
+      {'Q', 12}, {'2', 13}, {'W', 14}, {'3', 15}, {'E', 16}, {'R', 17},          {'5', 18},
+      {'T', 19}, {'6', 20}, {'Y', 21}, {'7', 22}, {'U', 23}, {'I', 24},
+  };
+  for (const Key& k : keys)
+    if (k.vk == vk) return k.offset;
+  return -1;
+}
+
 KeyHit HitTest(CPoint p, int lowestNote) {
-  static const short blackOffsets[5] = {1, 3, 6, 8, 10};
-  static const short whiteOffsets[7] = {0, 2, 4, 5, 7, 9, 11};
   KeyHit hit;
   for (short k = 0; k < kBlackKeys; ++k) {
     if (!BlackKeyRect(k).PtInRect(p)) continue;

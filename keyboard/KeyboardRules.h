@@ -66,6 +66,18 @@ struct KeyHit {
 // tested first, so they win over the white keys beneath them.
 KeyHit HitTest(CPoint p, int lowestNote);
 
+// The key at a distance of offset semitones (0..24) from the leftmost key.
+KeyHit KeyAt(int offset, int lowestNote);
+
+// The computer's keyboard as the two octaves, the usual layout of on-screen
+// keyboards: the bottom row of letters Z X C V B N M , . / are the white keys
+// from the leftmost C, the row above (S D G H J L ;) its black keys; the top
+// row Q W E R T Y U I the white keys of the upper octave from its C, the
+// digits 2 3 5 6 7 its black keys. Two keys meet at the upper C (, and Q).
+// The offset from the leftmost key (0..24) of a virtual key, -1 for none.
+int ComputerKeyOffset(UINT vk);
+constexpr int kComputerKeys = 25;  // one per key of the window, by offset
+
 // The sliders' scale is inverted so that the top of the bar is the largest
 // value: value = max - scroll position.
 constexpr int SliderValue(int max, int position) { return max - position; }
@@ -97,6 +109,16 @@ class KeyboardState {
   // The program switch: off turns on at program 0, on turns off. True when
   // it turned on (the new program is to be sent).
   bool ToggleProgram();
+
+  // A key of the computer's keyboard held down: the note its press sent,
+  // on the channel of that moment, so its release ends that note whatever
+  // has changed meanwhile. kNoNote when not held (or its note-on failed).
+  static constexpr int kNoNote = -1;
+  struct Held {
+    short note = kNoNote;
+    short channel = 0;
+  };
+  Held m_held[kComputerKeys];
 
   KeyHit m_hit;  // of the last left press; kept after the release
   bool m_sounding = false;  // the last hit's note-on went out and no release followed yet

@@ -86,6 +86,8 @@ constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
@@ -95,6 +97,7 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 
 // Notification codes of WM_COMMAND.
 constexpr UINT BN_CLICKED = 0;
@@ -157,6 +160,14 @@ constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
+// Letters and digits are their upper-case ASCII codes; of the punctuation keys
+// these four (the US layout's , . ; /).
+constexpr int VK_OEM_1 = 0xBA;
+constexpr int VK_OEM_COMMA = 0xBC;
+constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_OEM_2 = 0xBF;
+// WM_KEYDOWN flags: the key was already down (the keyboard's own repeat).
+constexpr UINT KF_REPEAT = 0x4000;
 
 // Images and cursors of the program's resources (opaque).
 struct HICON__;

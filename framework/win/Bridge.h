@@ -81,6 +81,8 @@ class WindowWidget : public QWidget {
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -89,6 +91,12 @@ class WindowWidget : public QWidget {
 
  private:
   void Mouse(UINT message, QMouseEvent* e);
+  // WM_KEYDOWN / WM_KEYUP for a key the program's windows know; false otherwise.
+  bool Key(UINT message, QKeyEvent* e);
+  // A modal window began or ended over this one.
+  void Blocked();
+  void Unblocked();
+  bool m_releaseOwed = false;  // the capture was lost to a modal window while the left button was held
   // WM_MOVE whenever the client area's origin has changed since the last one:
   // a frame the window system adds later moves it without a move of the window.
   void ReportOrigin();

@@ -29,10 +29,10 @@ namespace vmx {
 struct Msg {
   UINT message = 0;
   int id = 0;          // WM_COMMAND: control or menu id
-  UINT code = 0;       // WM_COMMAND: notification; scroll code; timer id; activation state
+  UINT code = 0;       // WM_COMMAND: notification; scroll code; timer id; activation state; keys: VK_*
   UINT pos = 0;        // scroll: thumb position
   int x = 0, y = 0;    // WM_MOVE: client origin on the screen; mouse: client point
-  UINT flags = 0;      // mouse: MK_* flags; WM_ACTIVATE: minimised
+  UINT flags = 0;      // mouse: MK_* flags; WM_ACTIVATE: minimised; keys: KF_REPEAT
   CWnd* wnd = nullptr; // WM_ACTIVATE: the other window
   CScrollBar* bar = nullptr;  // scroll: the scroll bar that sent it
   CREATESTRUCT* create = nullptr;
@@ -138,6 +138,23 @@ template <class T>
 MapEntry<T> RButtonUp(void (T::*f)(UINT, CPoint)) { return Mouse(WM_RBUTTONUP, f); }
 template <class T>
 MapEntry<T> MouseMove(void (T::*f)(UINT, CPoint)) { return Mouse(WM_MOUSEMOVE, f); }
+// The window lost the mouse capture it had taken: a modal box or dialog
+// opened while a button was held (its release then comes afterwards, handed
+// on by the framework once the box has closed).
+template <class T>
+MapEntry<T> CaptureChanged(void (T::*f)()) {
+  return {WM_CAPTURECHANGED, 0, 0, [f](T& t, Msg&) { (t.*f)(); }};
+}
+// A key of the computer's keyboard: virtual key, then KF_REPEAT for a key
+// the keyboard repeats while it is held.
+template <class T>
+MapEntry<T> KeyDown(void (T::*f)(UINT, UINT)) {
+  return {WM_KEYDOWN, 0, 0, [f](T& t, Msg& m) { (t.*f)(m.code, m.flags); }};
+}
+template <class T>
+MapEntry<T> KeyUp(void (T::*f)(UINT, UINT)) {
+  return {WM_KEYUP, 0, 0, [f](T& t, Msg& m) { (t.*f)(m.code, m.flags); }};
+}
 
 }  // namespace on
 }  // namespace vmx

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -241,12 +243,51 @@ void WindowWidget::HandleKey(int key) {
   Deliver(this, m);
 }
 
+namespace {
+// The virtual key of a Qt key, 0 for the keys no window of the program asks for.
+UINT VirtualKey(int key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return static_cast<UINT>(key);
+  switch (key) {
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Period: return VK_OEM_PERIOD;
+    case Qt::Key_Semicolon: return VK_OEM_1;
+    case Qt::Key_Slash: return VK_OEM_2;
+    default: return 0;
+  }
+}
+}  // namespace
+
+bool WindowWidget::Key(UINT message, QKeyEvent* e) {
+  // Shortcuts (Ctrl+..., Alt+...) are not notes.
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const UINT vk = VirtualKey(e->key());
+  if (!vk) return false;
+  Msg m;
+  m.message = message;
+  m.code = vk;
+  m.flags = e->isAutoRepeat() ? KF_REPEAT : 0;
+  Deliver(this, m);
+  return true;
+}
+
 void WindowWidget::keyPressEvent(QKeyEvent* e) {
   if (dialog && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     HandleKey(e->key());
     return;
   }
+  if (!dialog && Key(WM_KEYDOWN, e)) return;
   QWidget::keyPressEvent(e);
+}
+
+void WindowWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (!dialog && Key(WM_KEYUP, e)) return;
+  QWidget::keyReleaseEvent(e);
+}
+
+bool WindowWidget::event(QEvent* e) {
+  if (e->type() == QEvent::WindowBlocked) Blocked();
+  if (e->type() == QEvent::WindowUnblocked) Unblocked();
+  return QWidget::event(e);
 }
 
 void WindowWidget::Mouse(UINT message, QMouseEvent* e) {
@@ -271,6 +312,7 @@ void WindowWidget::mousePressEvent(QMouseEvent* e) {
 void WindowWidget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 void WindowWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) m_releaseOwed = false;
   if (e->button() == Qt::LeftButton) Mouse(WM_LBUTTONUP, e);
   if (e->button() == Qt::RightButton) Mouse(WM_RBUTTONUP, e);
 }
@@ -558,6 +600,39 @@ CWnd* g_capture = nullptr;
 void CWnd::SetCapture() { g_capture = this; }
 CWnd* vmx::win::CaptureWindow() { return g_capture; }
 void CWnd::ReleaseCapture() { g_capture = nullptr; }
+
+// A modal window (a message box, a dialog) that opens while the mouse is held
+// in a window takes the mouse from it: the window system drops the release
+// that follows, since the window it belongs to is blocked. The window is told
+// that its capture is gone, and once the modal window has closed it gets the
+// release it missed, so every press it saw ends in a release.
+void WindowWidget::Blocked() {
+  CWnd* captured = g_capture;
+  if (!captured || TopWindow(captured) != this) return;
+  g_capture = nullptr;
+  m_releaseOwed = true;
+  Msg m;
+  m.message = WM_CAPTURECHANGED;
+  captured->Dispatch(m);
+}
+
+void WindowWidget::Unblocked() {
+  if (!m_releaseOwed) return;
+  // From the event loop, once the modal window's own loop has ended: the
+  // release may open a box of its own.
+  QTimer::singleShot(0, this, [this] {
+    // Still held (the box was closed with the keyboard): the release itself comes.
+    if (!m_releaseOwed || (QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    m_releaseOwed = false;
+    Msg m;
+    m.message = WM_LBUTTONUP;
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    m.x = p.x();
+    m.y = p.y();
+    m.flags = (QGuiApplication::mouseButtons() & Qt::RightButton) ? MK_RBUTTON : 0;
+    Deliver(this, m);
+  });
+}
 
 BOOL CWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;

@@ -40,6 +40,9 @@ bool CKeyboardFrame::OnWndMsg(vmx::Msg& m) {
       on::RButtonDown(&CKeyboardFrame::OnRButtonDown),
       on::RButtonUp(&CKeyboardFrame::OnRButtonUp),
       on::Destroy(&CKeyboardFrame::OnDestroy),
+      on::CaptureChanged(&CKeyboardFrame::OnCaptureChanged),
+      on::KeyDown(&CKeyboardFrame::OnKeyDown),
+      on::KeyUp(&CKeyboardFrame::OnKeyUp),
   };
   return map.Dispatch(*this, m) || CFrameWnd::OnWndMsg(m);
 }
@@ -294,6 +297,8 @@ void CKeyboardFrame::OnVScroll(UINT code, UINT thumbPos, CScrollBar* bar) {
 
 void CKeyboardFrame::OnActivate(UINT state, CWnd* other, BOOL minimised) {
   CFrameWnd::OnActivate(state, other, minimised);
+  // The releases of keys held now go to the window that takes the keyboard.
+  if (state == WA_INACTIVE) ReleaseComputerKeys();
   // The instrument may have been set otherwise meanwhile; a failure here is
   // not worth a box each time the window comes and goes.
   if (m_keys.ProgramOn() && m_pMidi)
@@ -320,4 +325,60 @@ void CKeyboardFrame::OnDestroy() {
   if (m_pMidi && m_keys.m_sounding) m_pMidi->NoteOff(channel, m_keys.m_hit.note, 0);
   if (m_pMidi && m_keys.m_bAftertouch) m_pMidi->ChannelPressure(channel, 0);
   m_keys.m_sounding = m_keys.m_bAftertouch = false;
+  ReleaseComputerKeys();
+}
+
+void CKeyboardFrame::OnCaptureChanged() {
+  // No box of our own: one is opening. The release that follows the box
+  // still sends the last hit's note-off, as every release does.
+  const auto channel = static_cast<short>(m_keys.Channel());
+  const KeyHit hit = m_keys.m_hit;
+  if (m_pMidi && m_keys.m_sounding) m_pMidi->NoteOff(channel, hit.note, 0);
+  if (m_pMidi && m_keys.m_bAftertouch) m_pMidi->ChannelPressure(channel, 0);
+  const bool wasSounding = m_keys.m_sounding;
+  m_keys.m_sounding = m_keys.m_bAftertouch = false;
+  Draw([&](CDC* dc) {
+    DrawArrowsReleased(dc);
+    if (wasSounding) DrawReleased(dc, hit);
+  });
+}
+
+// --- the computer's keyboard ---------------------------------------------------------
+
+void CKeyboardFrame::OnKeyDown(UINT vk, UINT flags) {
+  const int offset = ComputerKeyOffset(vk);
+  if (offset < 0 || (flags & KF_REPEAT) || !m_pMidi) return;  // the keyboard's repeat is no new note
+  auto& held = m_keys.m_held[offset];
+  if (held.note != KeyboardState::kNoNote) return;
+  const KeyHit key = KeyAt(offset, m_keys.LowestNote());
+  const auto channel = static_cast<short>(m_keys.Channel());
+  if (!m_pMidi->NoteOn(channel, key.note, static_cast<short>(m_keys.Velocity()))) {
+    m_pMidi->m_status.Report();
+    return;
+  }
+  held = {key.note, channel};
+  Draw([&](CDC* dc) { DrawPressed(dc, key); });
+}
+
+void CKeyboardFrame::OnKeyUp(UINT vk, UINT) {
+  const int offset = ComputerKeyOffset(vk);
+  if (offset < 0 || !m_pMidi) return;
+  auto& held = m_keys.m_held[offset];
+  if (held.note == KeyboardState::kNoNote) return;
+  const auto [note, channel] = held;
+  held = {};
+  Send(m_pMidi->NoteOff(channel, note, 0));
+  Draw([&](CDC* dc) { DrawReleased(dc, KeyAt(offset, 0)); });
+}
+
+void CKeyboardFrame::ReleaseComputerKeys() {
+  // No box: the window is going, or another has the keyboard now.
+  for (int offset = 0; offset < kComputerKeys; ++offset) {
+    auto& held = m_keys.m_held[offset];
+    if (held.note == KeyboardState::kNoNote) continue;
+    const auto [note, channel] = held;
+    held = {};
+    if (m_pMidi) m_pMidi->NoteOff(channel, note, 0);
+    if (m_hWnd) Draw([&](CDC* dc) { DrawReleased(dc, KeyAt(offset, 0)); });
+  }
 }

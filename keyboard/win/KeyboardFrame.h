@@ -42,6 +42,12 @@ class CKeyboardFrame : public CFrameWnd {
   void OnRButtonUp(UINT flags, CPoint point);
   // Closed while a key or the right button is held: silences what sounds.
   void OnDestroy();
+  // A box or dialog opened while the left button was held: its release comes
+  // only once the box has closed, so what sounds stops now.
+  void OnCaptureChanged();
+  // The computer's keyboard plays the keys too (ComputerKeyOffset).
+  void OnKeyDown(UINT vk, UINT flags);
+  void OnKeyUp(UINT vk, UINT flags);
 
   // Key index released; index 0 draws them all.
   void DrawWhiteKeys(CDC* dc, int index);
@@ -81,6 +87,8 @@ class CKeyboardFrame : public CFrameWnd {
   // Sends the current channel's program, reporting a failure.
   void SendProgram();
   void Send(BOOL sent);
+  // Note-offs for the computer's keys held down.
+  void ReleaseComputerKeys();
 
   PortDialogRunner m_runPortDialog;
 };

@@ -17,6 +17,7 @@
 #include "platform/UserServices.h"
 #include "platform/midi/MidiTesting.h"
 #include "res/Resources.h"
+#include "tests/support/ModalBoxes.h"
 #include "tests/support/RecordingMidi.h"
 
 namespace {
@@ -315,10 +316,15 @@ TEST_F(KeyboardWindow, TwoWindowsShareTheDeviceButNotTheirState) {
   EXPECT_EQ(Taken(), (Sent{"C0 00"}));
 }
 
+// The boxes here are real modal windows: the release happens while the first
+// box is open, and the window system gives it to nobody.
 TEST_F(KeyboardWindow, WithNoOutputOpenEachPressReportsTwiceAndShowsNoPressedKey) {
   CKeyboardFrame& k = Open();
   midi.CloseOut();
-  Click(k, kMiddleC);
+  vmx::test::ModalBoxes boxes(ui);
+  boxes.WhileNextBoxOpen([&] { vmx::test::SystemMouse(k, WM_LBUTTONUP, kMiddleC); });
+  vmx::test::SystemMouse(k, WM_LBUTTONDOWN, kMiddleC);
+  vmx::win::ProcessEvents();
   const std::string text = midi_msg::kShortNotOpen.textJp;
   EXPECT_EQ(ui.events, (std::vector<RecordingServices::Event>{
                            RecordingServices::BeepEvent(MB_ICONEXCLAMATION),
@@ -326,9 +332,93 @@ TEST_F(KeyboardWindow, WithNoOutputOpenEachPressReportsTwiceAndShowsNoPressedKey
                            RecordingServices::BeepEvent(MB_ICONEXCLAMATION),
                            RecordingServices::BoxEvent(text, MB_ICONEXCLAMATION),
                        }));
+  EXPECT_EQ(boxes.Opened(), 2);
   EXPECT_EQ(vmx::win::PixelAt(k, 254, 130), kWhite);
   EXPECT_FALSE(vmx::win::ShowsCursor(k, AfxLoadCursor("rhandon")));
   EXPECT_EQ(Taken(), Sent{});
+}
+
+// A box from elsewhere (a port gone during a reception) opens while a key is
+// held; the release the window system then drops must not leave the note
+// sounding on the instrument.
+TEST_F(KeyboardWindow, ABoxOpeningWhileAKeyIsHeldNeverLeavesItsNoteSounding) {
+  CKeyboardFrame& k = Open();
+  vmx::test::ModalBoxes boxes(ui);
+  vmx::test::SystemMouse(k, WM_LBUTTONDOWN, {100, 143});
+  EXPECT_EQ(Taken(), (Sent{"90 30 54"}));
+  Sent whileOpen;
+  boxes.WhileNextBoxOpen([&] {
+    vmx::test::SystemMouse(k, WM_LBUTTONUP, {100, 143});
+    whileOpen = Taken();
+  });
+  vmx::Services().MessageBox("a port went away", MB_ICONEXCLAMATION);
+  EXPECT_EQ(whileOpen, (Sent{"80 30 00"})) << "the note stops when the box takes the mouse";
+  EXPECT_EQ(vmx::win::PixelAt(k, 85, 130), kWhite) << "and the key is drawn released";
+  vmx::win::ProcessEvents();
+  EXPECT_EQ(Taken(), (Sent{"80 30 00"})) << "the release handed on after the box, as every release";
+  vmx::test::SystemMouse(k, WM_LBUTTONDOWN, kMiddleC);
+  vmx::test::SystemMouse(k, WM_LBUTTONUP, kMiddleC);
+  EXPECT_EQ(Taken(), (Sent{"90 3C 54", "80 3C 00"})) << "and the mouse plays on as before";
+}
+
+TEST_F(KeyboardWindow, TheComputersKeyboardPlaysTheTwoOctavesWithTheMousesBytes) {
+  CKeyboardFrame& k = Open();
+  const auto type = [&](int key) {
+    vmx::test::SystemKey(k, key, true);
+    vmx::test::SystemKey(k, key, false);
+  };
+  struct Case {
+    const char* what;
+    int key;
+    Sent sent;
+  } cases[] = {
+      {"Z: the leftmost C", Qt::Key_Z, {"90 30 54", "80 30 00"}},
+      {"S: its C sharp", Qt::Key_S, {"90 31 54", "80 31 00"}},
+      {"M: B", Qt::Key_M, {"90 3B 54", "80 3B 00"}},
+      {"comma: the upper C", Qt::Key_Comma, {"90 3C 54", "80 3C 00"}},
+      {"slash: the upper E", Qt::Key_Slash, {"90 40 54", "80 40 00"}},
+      {"Q: the upper C too", Qt::Key_Q, {"90 3C 54", "80 3C 00"}},
+      {"2: its C sharp", Qt::Key_2, {"90 3D 54", "80 3D 00"}},
+      {"I: the rightmost C", Qt::Key_I, {"90 48 54", "80 48 00"}},
+      {"A: no key", Qt::Key_A, {}},
+      {"space: no key", Qt::Key_Space, {}},
+  };
+  for (const auto& c : cases) {
+    type(c.key);
+    EXPECT_EQ(Taken(), c.sent) << c.what;
+  }
+  Click(k, kMiddleC);
+  const Sent mouse = Taken();
+  type(Qt::Key_Q);
+  EXPECT_EQ(Taken(), mouse) << "the same bytes as a click on the key";
+  EXPECT_TRUE(ui.events.empty());
+}
+
+TEST_F(KeyboardWindow, AHeldComputerKeyIgnoresRepeatAndEndsItsOwnNote) {
+  CKeyboardFrame& k = Open();
+  vmx::test::SystemKey(k, Qt::Key_Z, true);
+  for (int i = 0; i < 3; ++i) vmx::test::SystemKey(k, Qt::Key_Z, true, true);  // the keyboard's repeat
+  vmx::test::SystemKey(k, Qt::Key_C, true);                                    // a chord
+  EXPECT_EQ(Taken(), (Sent{"90 30 54", "90 34 54"}));
+  EXPECT_EQ(vmx::win::PixelAt(k, 85, 130), kGrey) << "the key is drawn pressed";
+  Click(k, kChannelUp);
+  Click(k, kOctaveUp);
+  Taken();
+  vmx::test::SystemKey(k, Qt::Key_Z, false);
+  EXPECT_EQ(Taken(), (Sent{"80 30 00"})) << "the note it began, on the channel it began on";
+  EXPECT_EQ(vmx::win::PixelAt(k, 85, 130), kWhite);
+  vmx::test::SystemKey(k, Qt::Key_Z, false);
+  EXPECT_EQ(Taken(), Sent{}) << "a release of a key not held sends nothing";
+
+  // The window loses the keyboard with C still down: its release goes
+  // elsewhere, so the note ends now.
+  Activate(k, WA_INACTIVE);
+  EXPECT_EQ(Taken(), (Sent{"80 34 00"}));
+  vmx::test::SystemKey(k, Qt::Key_C, false);
+  EXPECT_EQ(Taken(), Sent{});
+  vmx::test::SystemKey(k, Qt::Key_Z, true);
+  Close(k);
+  EXPECT_EQ(Taken(), (Sent{"91 3C 54", "81 3C 00"})) << "closing silences a held key";
 }
 
 TEST_F(KeyboardWindow, PortButtonOnlyWhenShown) {
