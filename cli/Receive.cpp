@@ -12,6 +12,7 @@
 #include "cli/SynthMemory.h"
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
+#include "receive/ReceiveSession.h"
 
 namespace vmx::cli {
 
@@ -30,9 +31,80 @@ struct Ports {
   }
 };
 
-bool IsFileError(const StatusRecord& s) {
-  const MessageRecord& row = midi_msg::kFileAccessError;
-  return s.record.id == row.id && s.record.flags == row.flags;
+// The input, and the output when a request is to go. False when the
+// failure is printed.
+bool OpenPorts(const Options& options, bool withRequest, CMidi& midi, const Io& io, WORD& in, WORD& out) {
+  if (!ResolvePort(options.in, false, midi, io, in)) return false;
+  if (in != MIDI_DEVICE_NONE && !midi.OpenIn(in)) {
+    io.Error(midi.m_status);
+    return false;
+  }
+  if (!withRequest) return true;
+  if (!ResolvePort(options.out, true, midi, io, out)) return false;
+  if (out != MIDI_DEVICE_NONE && !midi.OpenOut(out)) {
+    io.Error(midi.m_status);
+    return false;
+  }
+  return true;
+}
+
+// What came, and when: the first and the last byte.
+struct Flow {
+  std::uint64_t bytes = 0;
+  double started = 0;
+  std::optional<double> firstByte, lastByte;
+  double Flowing() const { return firstByte ? *lastByte - *firstByte : 0; }
+};
+
+// Polls until the port has ended, a block missed the recording, an
+// interrupt came, or the time or idle bound passed.
+Flow Record(CReceiveSession& session, const Options& options, const InterruptCounter& interrupts,
+            ProgressLine& line, const Clock& clock, const Io& io) {
+  Flow flow;
+  flow.started = clock();
+  for (;;) {
+    // Every completed block, not one a tick: nothing waits in the driver.
+    for (;;) {
+      const CReceiveSession::Block block = session.Poll();
+      if (!block.written || session.PortEnded()) return flow;
+      if (block.bytes == 0) break;
+      flow.bytes += block.bytes;
+      flow.lastByte = clock();
+      if (!flow.firstByte) flow.firstByte = flow.lastByte;
+    }
+    const double now = clock();
+    if (interrupts.Count() > 0) {
+      line.Print(RowText(cli_msg::kStopping, io.language));
+      return flow;
+    }
+    if (options.timeoutSeconds && now - flow.started >= *options.timeoutSeconds) return flow;
+    if (options.idleSeconds && flow.lastByte && now - *flow.lastByte >= *options.idleSeconds) return flow;
+    line.Update([&] { return ReceiveProgressLine(flow.bytes, flow.Flowing(), now - flow.started, io.language); });
+    struct timespec tick{0, kTickNanoseconds};
+    ::nanosleep(&tick, nullptr);
+  }
+}
+
+// Each fault in the terminal's words.
+void PrintFaults(CReceiveSession& session, const Io& io) {
+  using Kind = ReceiveFault::Kind;
+  const bool onlyClosed = session.Verdict() == ReceiveVerdict::ClosedBetweenMessages;
+  for (const ReceiveFault& f : session.TakeNewFaults()) {
+    if (f.kind == Kind::LostBytes) continue;  // PrintNotSaved counts them
+    if (f.kind == Kind::PortGone && onlyClosed) io.Error(cli_msg::kPortClosed);
+    else io.Error(io.language == Language::English ? f.english : f.status.text);
+  }
+}
+
+// Why a damaged recording does not get the user's name.
+void PrintNotSaved(const CReceiveSession& session, const std::string& target, const Io& io) {
+  using Kind = ReceiveFault::Kind;
+  if (const ReceiveFault* lost = session.Find(Kind::LostBytes))
+    io.Error(cli_msg::kLostBytes, {std::to_string(lost->count), target});
+  else if (session.Find(Kind::Overruns) || session.Find(Kind::Xruns))
+    io.Error(cli_msg::kNotSavedAs, {target});
+  else
+    io.Error(cli_msg::kReceptionBroke, {target});
 }
 
 }  // namespace
@@ -56,28 +128,19 @@ int RunReceive(const Options& options, const Io& io) {
   CMidi midi;
   Ports ports{midi};
   WORD in = MIDI_DEVICE_NONE, out = MIDI_DEVICE_NONE;
-  if (!ResolvePort(options.in, false, midi, io, in)) return kExitFailure;
-  if (in != MIDI_DEVICE_NONE && !midi.OpenIn(in)) {
-    io.Error(midi.m_status);
-    return kExitFailure;
-  }
-  if (!request.empty()) {
-    if (!ResolvePort(options.out, true, midi, io, out)) return kExitFailure;
-    if (out != MIDI_DEVICE_NONE && !midi.OpenOut(out)) {
-      io.Error(midi.m_status);
-      return kExitFailure;
-    }
-  }
+  if (!OpenPorts(options, !request.empty(), midi, io, in, out)) return kExitFailure;
 
-  CRecording recording;
-  if (!CreateReceiveFile(dir, recording, io)) return kExitFailure;
+  // The receive file: a name made as the windows make it, beside the target,
+  // created here empty and exclusively.
+  CReceiveSession session(midi);
+  CRecording& recording = session.Recording();
   interrupts.Arm();
-
   // Reception is started before the request is sent, as RCV does.
-  if (!midi.StartReceiveToFile(recording.File())) {
-    io.Error(midi.m_status);
-    if (in == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseIn);
-    recording.Discard();
+  if (!session.StartIn(dir)) {
+    io.Error(session.m_status);
+    const MessageRecord& why = session.m_status.record;
+    if (why.id == midi_msg::kReceiveNotOpen.id && why.flags == midi_msg::kReceiveNotOpen.flags)
+      io.Error(cli_msg::kChooseIn);
     return kExitFailure;
   }
   ProgressLine line(io.err, StderrIsTerminal(), SteadyClock());
@@ -85,8 +148,7 @@ int RunReceive(const Options& options, const Io& io) {
     if (!midi.SendExclusive(request.data(), static_cast<short>(request.size()))) {
       io.Error(midi.m_status);
       if (out == MIDI_DEVICE_NONE) io.Error(cli_msg::kChooseOut);
-      midi.StopReceiveToFile();
-      recording.Discard();
+      session.Abandon();
       return kExitFailure;
     }
     line.Print(RowText(cli_msg::kRequestSent, io.language));
@@ -97,70 +159,13 @@ int RunReceive(const Options& options, const Io& io) {
     line.Print(RowText(cli_msg::kStopHint, io.language));
 
   const Clock clock = SteadyClock();
-  const double started = clock();
-  std::optional<double> firstByte, lastByte;
-  std::uint64_t polled = 0;
-  bool broken = false;  // a block could not be written
-  for (;;) {
-    // Every completed block, not one a tick: nothing waits in the driver.
-    bool portGone = false;
-    for (;;) {
-      DWORD bytes = 0;
-      if (!midi.PollReceiveToFile(&bytes)) {
-        line.Clear();
-        io.Error(midi.m_status);
-        broken = true;
-        break;
-      }
-      if (!midi.m_status.IsSuccess()) {
-        portGone = true;  // told once every byte that came before it is written
-        break;
-      }
-      if (bytes == 0) break;
-      polled += bytes;
-      lastByte = clock();
-      if (!firstByte) firstByte = lastByte;
-    }
-    if (broken || portGone) break;
-    const double now = clock();
-    if (interrupts.Count() > 0) {
-      line.Print(RowText(cli_msg::kStopping, io.language));
-      break;
-    }
-    if (options.timeoutSeconds && now - started >= *options.timeoutSeconds) break;
-    if (options.idleSeconds && lastByte && now - *lastByte >= *options.idleSeconds) break;
-    line.Update([&] {
-      return ReceiveProgressLine(polled, firstByte ? *lastByte - *firstByte : 0, now - started, io.language);
-    });
-    struct timespec tick{0, kTickNanoseconds};
-    ::nanosleep(&tick, nullptr);
-  }
-
+  const Flow flow = Record(session, options, interrupts, line, clock, io);
   // Writes the blocks still waiting, then closes the file.
-  midi.StopReceiveToFile();
-  const CMidi::ReceiveReport report = midi.GetReceiveReport();
+  session.Stop();
   line.Clear();
-  if (!broken && !midi.m_status.IsSuccess() && (report.writeFailed || IsFileError(midi.m_status))) {
-    io.Error(midi.m_status);
-    broken = true;
-  }
   midi.CloseIn();
   midi.CloseOut();
-  // A port that closed between messages cost nothing; anything else makes
-  // the recording one the user's name never gets.
-  const bool onlyClosed = report.failure != MMSYSERR_NOERROR && !broken && report.incompleteBytes == 0 &&
-                          report.lostBytes == 0 && report.overruns == 0 && report.xruns == 0;
-  if (onlyClosed) {
-    io.Error(cli_msg::kPortClosed);
-  } else if (report.failure != MMSYSERR_NOERROR) {
-    StatusRecord gone;
-    gone.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(gone, static_cast<WORD>(report.failure)));
-    io.Error(gone);
-  }
-  if (report.incompleteBytes) io.Error(midi_msg::kIncompleteMessage, {std::to_string(report.incompleteBytes)});
-  if (report.overruns) io.Error(midi_msg::kOverruns, {std::to_string(report.overruns)});
-  if (report.xruns) io.Error(midi_msg::kXruns, {std::to_string(report.xruns)});
-  broken = broken || !(report.Whole() || onlyClosed);
+  PrintFaults(session, io);
 
   const int interruptedExit = 128 + interrupts.FirstSignal();
   const std::uint64_t size = recording.Size();
@@ -169,12 +174,10 @@ int RunReceive(const Options& options, const Io& io) {
     io.Error(cli_msg::kAbandoned);
     return interruptedExit;
   }
-  if (broken) {
+  if (session.Verdict() == ReceiveVerdict::Damaged) {
     // A backup with a hole is no backup: the user's name never gets it, and
     // what arrived stays where it can be looked at.
-    if (report.lostBytes > 0) io.Error(cli_msg::kLostBytes, {std::to_string(report.lostBytes), target});
-    else if (report.overruns > 0 || report.xruns > 0) io.Error(cli_msg::kNotSavedAs, {target});
-    else io.Error(cli_msg::kReceptionBroke, {target});
+    PrintNotSaved(session, target, io);
     if (size == 0) {
       recording.Discard();
     } else if (const std::string kept = KeepRecording(recording, dir, io); !kept.empty()) {
@@ -196,10 +199,9 @@ int RunReceive(const Options& options, const Io& io) {
       SaveRecording(recording, target, options.force, [&] { return interrupts.Count() >= 2; }, io);
   if (saved == SaveOutcome::Abandoned) return interruptedExit;
   if (saved == SaveOutcome::Failed) return kExitFailure;
-  const double took = firstByte ? *lastByte - *firstByte : 0;
   line.Print(Format(cli_msg::kSavedLine, io.language,
-                    {std::to_string(size), target, FormatDuration(clock() - started, io.language),
-                     FormatRate(size, took, io.language)}));
+                    {std::to_string(size), target, FormatDuration(clock() - flow.started, io.language),
+                     FormatRate(size, flow.Flowing(), io.language)}));
   return saved == SaveOutcome::Saved ? kExitOk : kExitFailure;
 }
 

@@ -68,10 +68,12 @@ class CMidi {
   // the last of them reports the failure once (record 26 with the driver's
   // text; PollReceive returns FALSE, PollReceiveToFile TRUE) and input is
   // stopped. StopReceiveToFile writes everything still waiting and returns
-  // FALSE, never the success record, when the reception was not whole; its
+  // FALSE, never the success record, when the reception met a fault; its
   // status then names the first of: a write failure (record 20), the port
   // gone (record 26), an incomplete last message (record 36), lost bytes
-  // (38), overruns (40), xruns (42). GetReceiveReport tells all of them.
+  // (38), overruns (40), xruns (42). GetReceiveReport tells all of them;
+  // whether the recording is whole is the receive session's to say
+  // (receive/ReceiveSession.h).
   // PollReceiveToFile takes the blocks completed by then (up to 64 KiB)
   // together and writes them in one go, then hands them over one per call;
   // a block the write did not get wholly into the file comes with FALSE.
@@ -93,9 +95,13 @@ class CMidi {
   // StartReceive, brought up to date by every poll and by the stop.
   struct ReceiveReport {
     // The port went away or refused a block back: the driver's result (its
-    // text is SetMidiErrorText's); MMSYSERR_NOERROR while there is none.
+    // status is MidiFailure's); MMSYSERR_NOERROR while there is none.
     MMRESULT failure = MMSYSERR_NOERROR;
-    bool writeFailed = false;  // a block could not be written to the file (record 20)
+    // A block could not be written to the file, or the file not closed: the
+    // first such record 20, and its file-error cause.
+    bool writeFailed = false;
+    StatusRecord writeFailure;
+    int writeCause = 0;
     // The file ended inside a System-Exclusive message (the port went, STOP
     // or an interrupt came before its F7): its bytes since its F0, all
     // written as they came. 0 when it ended between messages. Set by
@@ -104,12 +110,11 @@ class CMidi {
     DWORD lostBytes = 0;  // exactly known to be lost
     DWORD overruns = 0;   // the system overran: bytes lost, how many it does not say
     DWORD xruns = 0;      // the JACK server's xruns: bytes may have been dropped
-    bool Whole() const {
-      return failure == MMSYSERR_NOERROR && !writeFailed && incompleteBytes == 0 && lostBytes == 0 &&
-             overruns == 0 && xruns == 0;
-    }
   };
   const ReceiveReport& GetReceiveReport() const { return m_receiveReport; }
+  // Record 26 with the MIDI system's text for result: a refused call, or a
+  // port that went away.
+  static StatusRecord MidiFailure(MMRESULT result);
   // Xruns the JACK server reported since the output port was opened (a send
   // may then have lost bytes without an error); 0 on other systems.
   DWORD GetOutXruns() const;
@@ -141,10 +146,36 @@ class CMidi {
   BYTE m_shortMsg[4] = {};                  // the last channel message composed
   short m_nInBuffers = 0;
 
-  // Reception bookkeeping of ours (MidiReceive.cpp).
+  // Sending hooks of ours: what a front end does while a dump goes out. wait
+  // stands in for the sleep on the driver's completion of each block (it
+  // returns once the header shows MHDR_DONE; the window program keeps
+  // painting meanwhile); progress hears, after each chunk SendFile has dealt
+  // with, how many bytes of the file that makes. Empty: sleep, tell nothing.
+  struct SendHooks {
+    std::function<void(const MIDIHDR&)> wait;
+    std::function<void(std::uint64_t)> progress;
+  };
+  SendHooks m_sendHooks;
+
+ private:
+  // Reception's steps (MidiReceive.cpp).
+  void ResetReception();
+  BOOL StartIntoOpenFile();
+  void ReleaseInput(int extra = -1);
+  void SetMidiFailure(MMRESULT r) { m_status = MidiFailure(r); }
+  void ClearBatch();
+  void AddBlock(const void* data, DWORD n);
+  bool WriteBatch();
+  void NoteWriteFailure(const CFileException& e);
+  BOOL HandNextBlock(DWORD* byteCount);
+  void UpdateCounts();
+  DWORD TakeForGood(const BYTE** data);
+  void FreeBlock(WORD k);
+  void SetStopStatus();
+
+  // Reception bookkeeping of ours.
   ReceiveReport m_receiveReport;
   DWORD m_lostAtStart = 0, m_overrunsAtStart = 0, m_xrunsAtStart = 0;
-  StatusRecord m_writeFailure;     // the first record 20 of this reception
   bool m_failureReported = false;  // the poll has told of m_receiveReport.failure
   DWORD m_openMessageBytes = 0;    // written since the last F0 not yet ended by F7
   // The blocks one poll finds completed: taken from the driver together,
@@ -159,15 +190,4 @@ class CMidi {
     bool reportWaits = false;   // the port's failure, told after the blocks
     StatusRecord report;
   } m_recvBatch;
-
-  // Sending hooks of ours: what a front end does while a dump goes out. wait
-  // stands in for the sleep on the driver's completion of each block (it
-  // returns once the header shows MHDR_DONE; the window program keeps
-  // painting meanwhile); progress hears, after each chunk SendFile has dealt
-  // with, how many bytes of the file that makes. Empty: sleep, tell nothing.
-  struct SendHooks {
-    std::function<void(const MIDIHDR&)> wait;
-    std::function<void(std::uint64_t)> progress;
-  };
-  SendHooks m_sendHooks;
 };

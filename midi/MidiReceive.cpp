@@ -22,23 +22,6 @@ constexpr int kMaxProbes = 64;
 
 bool IsDone(const MIDIHDR& h) { return (h.dwFlags.load(std::memory_order_acquire) & MHDR_DONE) != 0; }
 
-// Stops input and gives back every queued block, plus `extra` (an index
-// taken off the queue, or -1). The driver hands all of them back on reset.
-void ReleaseInput(CMidi& m, int extra = -1) {
-  midiInStop(m.m_hMidiIn);
-  midiInReset(m.m_hMidiIn);
-  for (int i = 0; i < m.m_inQueue.GetSize(); ++i) {
-    const WORD k = m.m_inQueue[i];
-    midiInUnprepareHeader(m.m_hMidiIn, &m.m_inHeaders[k], kHeaderSize);
-    m.m_inBuffers[k].Free();
-  }
-  if (extra >= 0) {
-    midiInUnprepareHeader(m.m_hMidiIn, &m.m_inHeaders[extra], kHeaderSize);
-    m.m_inBuffers[extra].Free();
-  }
-  m.m_inQueue.RemoveAll();
-}
-
 // A block handed back goes to the end of the queue; done in place, so it
 // cannot fail for want of memory while the driver holds the block.
 void MoveOldestToBack(CWordArray& q) {
@@ -47,51 +30,79 @@ void MoveOldestToBack(CWordArray& q) {
   q[q.GetSize() - 1] = first;
 }
 
-void SetMidiFailure(CMidi& m, MMRESULT r) {
-  m.m_status.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(m.m_status, static_cast<WORD>(r)));
+}  // namespace
+
+// Stops input and gives back every queued block, plus `extra` (an index
+// taken off the queue, or -1). The driver hands all of them back on reset.
+void CMidi::ReleaseInput(int extra) {
+  midiInStop(m_hMidiIn);
+  midiInReset(m_hMidiIn);
+  for (int i = 0; i < m_inQueue.GetSize(); ++i) FreeBlock(m_inQueue[i]);
+  if (extra >= 0) FreeBlock(static_cast<WORD>(extra));
+  m_inQueue.RemoveAll();
 }
 
-void ClearBatch(CMidi::ReceiveBatch& b) {
-  b.bytes.clear();
-  b.sizes.clear();
-  b.next = b.handed = b.written = 0;
+void CMidi::FreeBlock(WORD k) {
+  midiInUnprepareHeader(m_hMidiIn, &m_inHeaders[k], kHeaderSize);
+  m_inBuffers[k].Free();
+}
+
+StatusRecord CMidi::MidiFailure(MMRESULT result) {
+  StatusRecord status;
+  status.Set(midi_msg::kMciError, SetMidiErrorText(status, static_cast<WORD>(result)));
+  return status;
+}
+
+void CMidi::ClearBatch() {
+  m_recvBatch.bytes.clear();
+  m_recvBatch.sizes.clear();
+  m_recvBatch.next = m_recvBatch.handed = m_recvBatch.written = 0;
 }
 
 // One block's bytes into the batch.
-void AddBlock(CMidi& m, const void* data, DWORD n) {
+void CMidi::AddBlock(const void* data, DWORD n) {
   if (n == 0) return;
   const std::span bytes(static_cast<const BYTE*>(data), n);
   for (const BYTE b : bytes) {
-    if (b == 0xF0) m.m_openMessageBytes = 1;
-    else if (b == 0xF7) m.m_openMessageBytes = 0;
-    else if (m.m_openMessageBytes > 0) ++m.m_openMessageBytes;
+    if (b == 0xF0) m_openMessageBytes = 1;
+    else if (b == 0xF7) m_openMessageBytes = 0;
+    else if (m_openMessageBytes > 0) ++m_openMessageBytes;
   }
-  m.m_recvBatch.bytes.insert(m.m_recvBatch.bytes.end(), bytes.begin(), bytes.end());
-  m.m_recvBatch.sizes.push_back(n);
+  m_recvBatch.bytes.insert(m_recvBatch.bytes.end(), bytes.begin(), bytes.end());
+  m_recvBatch.sizes.push_back(n);
+}
+
+// Record 20 in m_status; the reception's first is kept in the report.
+void CMidi::NoteWriteFailure(const CFileException& e) {
+  m_status.Set(midi_msg::kFileAccessError, m_status.SetFileErrorText(e, false));
+  ReceiveReport& r = m_receiveReport;
+  if (!r.writeFailed) {
+    r.writeFailure = m_status;
+    r.writeCause = e.m_cause;
+  }
+  r.writeFailed = true;
 }
 
 // The batch to the receive file in one write. On a failure (record 20) the
 // file's position says how much of it got there: the blocks wholly inside
 // that are written, the others are not.
-bool WriteBatch(CMidi& m) {
-  CMidi::ReceiveBatch& b = m.m_recvBatch;
+bool CMidi::WriteBatch() {
+  ReceiveBatch& b = m_recvBatch;
   b.written = b.bytes.size();
-  if (b.bytes.empty() || !m.m_recvFile.IsOpen()) return true;
+  if (b.bytes.empty() || !m_recvFile.IsOpen()) return true;
   b.written = 0;
   std::int64_t start = -1;
   try {
-    start = m.m_recvFile.GetPosition();
-    m.m_recvFile.Write(b.bytes.data(), static_cast<UINT>(b.bytes.size()));
+    start = m_recvFile.GetPosition();
+    m_recvFile.Write(b.bytes.data(), static_cast<UINT>(b.bytes.size()));
     b.written = b.bytes.size();
     return true;
   } catch (const CFileException& e) {
-    m.m_status.Set(midi_msg::kFileAccessError, m.m_status.SetFileErrorText(e, false));
-    if (!m.m_receiveReport.writeFailed) m.m_writeFailure = m.m_status;
-    m.m_receiveReport.writeFailed = true;
-    b.failure = m.m_status;
+    NoteWriteFailure(e);
+    b.failure = m_status;
   }
   try {
-    if (start >= 0) b.written = static_cast<std::size_t>(std::clamp<std::int64_t>(m.m_recvFile.GetPosition() - start, 0, static_cast<std::int64_t>(b.bytes.size())));
+    if (start >= 0) b.written = static_cast<std::size_t>(std::clamp<std::int64_t>(m_recvFile.GetPosition() - start, 0, static_cast<std::int64_t>(b.bytes.size())));
   } catch (const CFileException&) {
   }
   return false;
@@ -99,51 +110,43 @@ bool WriteBatch(CMidi& m) {
 
 // The batch's next block for a poll: FALSE with record 20 when it did not
 // reach the file.
-BOOL HandNextBlock(CMidi& m, DWORD* byteCount) {
-  CMidi::ReceiveBatch& b = m.m_recvBatch;
+BOOL CMidi::HandNextBlock(DWORD* byteCount) {
+  ReceiveBatch& b = m_recvBatch;
   const DWORD n = b.sizes[b.next++];
   b.handed += n;
   *byteCount = n;
   if (b.handed <= b.written) return TRUE;
-  m.m_status = b.failure;
+  m_status = b.failure;
   return FALSE;
 }
 
 // Counts of the open input since the reception started.
-void UpdateCounts(CMidi& m) {
-  if (!m.m_hMidiIn) return;
-  CMidi::ReceiveReport& r = m.m_receiveReport;
-  r.lostBytes = midiInGetLostBytes(m.m_hMidiIn) - m.m_lostAtStart;
-  r.overruns = midiInGetOverruns(m.m_hMidiIn) - m.m_overrunsAtStart;
-  r.xruns = midiInGetXruns(m.m_hMidiIn) - m.m_xrunsAtStart;
+void CMidi::UpdateCounts() {
+  if (!m_hMidiIn) return;
+  ReceiveReport& r = m_receiveReport;
+  r.lostBytes = midiInGetLostBytes(m_hMidiIn) - m_lostAtStart;
+  r.overruns = midiInGetOverruns(m_hMidiIn) - m_overrunsAtStart;
+  r.xruns = midiInGetXruns(m_hMidiIn) - m_xrunsAtStart;
 }
 
 // Takes the oldest queued block off the queue for good (no hand-back after a
 // failure) and returns its byte count.
-DWORD TakeForGood(CMidi& m, const BYTE** data) {
-  const WORD k = m.m_inQueue[0];
-  MIDIHDR& h = m.m_inHeaders[k];
-  m.m_inQueue.RemoveAt(0);
+DWORD CMidi::TakeForGood(const BYTE** data) {
+  const WORD k = m_inQueue[0];
+  MIDIHDR& h = m_inHeaders[k];
+  m_inQueue.RemoveAt(0);
   *data = reinterpret_cast<const BYTE*>(h.lpData);
   return std::min(h.dwBytesRecorded, h.dwBufferLength);
 }
 
-void FreeBlock(CMidi& m, WORD k) {
-  midiInUnprepareHeader(m.m_hMidiIn, &m.m_inHeaders[k], kHeaderSize);
-  m.m_inBuffers[k].Free();
-}
-
-}  // namespace
-
 BOOL CMidi::StartReceive(DWORD blockSize, short count) {
   // One reception at a time: a running one gives its blocks back first, so
   // none is lost track of while the driver still holds it.
-  if (!m_inQueue.IsEmpty()) ReleaseInput(*this);
+  if (!m_inQueue.IsEmpty()) ReleaseInput();
   m_nInBuffers = count;
   m_inQueue.RemoveAll();
   m_status.Reset();
   m_receiveReport = {};
-  m_writeFailure.Reset();
   m_failureReported = false;
   m_openMessageBytes = 0;
   m_lostAtStart = GetLostBytes();
@@ -154,7 +157,7 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
     return FALSE;
   }
   if (count < 1 || count > kInBufferCount || blockSize == 0) {
-    SetMidiFailure(*this, MMSYSERR_INVALPARAM);
+    SetMidiFailure(MMSYSERR_INVALPARAM);
     return FALSE;
   }
 
@@ -167,7 +170,7 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
       return FALSE;
     }
     if (const MMRESULT r = midiInPrepareHeader(m_hMidiIn, &header, kHeaderSize)) {
-      SetMidiFailure(*this, r);
+      SetMidiFailure(r);
       block.Free();
       return FALSE;
     }
@@ -179,7 +182,7 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
     midiInUnprepareHeader(m_hMidiIn, &header, kHeaderSize);
     block.Free();
     if (r != MMSYSERR_NOERROR) {
-      SetMidiFailure(*this, r);
+      SetMidiFailure(r);
       return FALSE;
     }
     if (!done || probes == kMaxProbes) break;
@@ -188,15 +191,15 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
   for (short i = 0; i < count; ++i) {
     MIDIHDR& h = m_inHeaders[i];
     if (!m_inBuffers[i].Allocate(&h, blockSize, nullptr)) {
-      ReleaseInput(*this);
+      ReleaseInput();
       m_status.Set(midi_msg::kNoMemory);
       return FALSE;
     }
     MMRESULT r = midiInPrepareHeader(m_hMidiIn, &h, kHeaderSize);
     if (r != MMSYSERR_NOERROR) {
       m_inBuffers[i].Free();
-      ReleaseInput(*this);
-      SetMidiFailure(*this, r);
+      ReleaseInput();
+      SetMidiFailure(r);
       return FALSE;
     }
     r = midiInAddBuffer(m_hMidiIn, &h, kHeaderSize);
@@ -204,21 +207,21 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
       try {
         m_inQueue.Add(static_cast<WORD>(i));
       } catch (const CMemoryException&) {
-        ReleaseInput(*this, i);
+        ReleaseInput(i);
         m_status.Set(midi_msg::kNoMemory);
         return FALSE;
       }
     } else {
       midiInUnprepareHeader(m_hMidiIn, &h, kHeaderSize);
       m_inBuffers[i].Free();
-      ReleaseInput(*this);
-      SetMidiFailure(*this, r);
+      ReleaseInput();
+      SetMidiFailure(r);
       return FALSE;
     }
   }
   if (const MMRESULT r = midiInStart(m_hMidiIn)) {
-    ReleaseInput(*this);
-    SetMidiFailure(*this, r);
+    ReleaseInput();
+    SetMidiFailure(r);
     return FALSE;
   }
   return TRUE;
@@ -226,7 +229,7 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
 
 BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
   m_status.Reset();
-  UpdateCounts(*this);
+  UpdateCounts();
   if (m_receiveReport.failure != MMSYSERR_NOERROR) {
     // No block goes back to the driver any more; what it still holds is
     // given back by the reset, and each block with bytes is taken in turn.
@@ -237,9 +240,9 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
     while (!m_inQueue.IsEmpty()) {
       const WORD k = m_inQueue[0];
       const BYTE* data = nullptr;
-      const DWORD n = TakeForGood(*this, &data);
+      const DWORD n = TakeForGood(&data);
       if (n > 0) std::memcpy(destination, data, n);
-      FreeBlock(*this, k);
+      FreeBlock(k);
       if (n > 0) {
         *byteCount = n;
         return TRUE;
@@ -247,7 +250,7 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
     }
     if (m_failureReported) return FALSE;
     m_failureReported = true;
-    SetMidiFailure(*this, m_receiveReport.failure);
+    SetMidiFailure(m_receiveReport.failure);
     return FALSE;
   }
   if (m_inQueue.IsEmpty()) return FALSE;
@@ -264,7 +267,7 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
     // The blocks still queued hold what arrived before: they are taken by
     // the next polls, and the last of them tells of the failure.
     m_inQueue.RemoveAt(0);
-    FreeBlock(*this, k);
+    FreeBlock(k);
     m_receiveReport.failure = r;
     return TRUE;
   }
@@ -274,35 +277,38 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
 
 BOOL CMidi::StopReceive() {
   m_status.Reset();
-  ReleaseInput(*this);
+  ReleaseInput();
   return TRUE;
 }
 
-BOOL CMidi::StartReceiveToFile(const std::string& path) {
+// A reception still running is stopped first; the batch starts empty.
+void CMidi::ResetReception() {
   m_status.Reset();
   if (m_recvFile.IsOpen() || !m_inQueue.IsEmpty()) StopReceiveToFile();
   m_status.Reset();
-  ClearBatch(m_recvBatch);
+  ClearBatch();
   m_recvBatch.reportWaits = false;
+}
+
+BOOL CMidi::StartIntoOpenFile() {
+  if (StartReceive(kFileBlockSize, kFileBlockCount)) return TRUE;
+  m_recvFile.Abort();  // empty; the reason from StartReceive stays
+  return FALSE;
+}
+
+BOOL CMidi::StartReceiveToFile(const std::string& path) {
+  ResetReception();
   // Never through a symbolic link planted under the temporary name.
   if (!m_recvFile.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::osNoFollow,
                        &m_recvFileError)) {
     m_status.Set(midi_msg::kFileOpenError, m_status.SetFileErrorText(m_recvFileError, false));
     return FALSE;
   }
-  if (!StartReceive(kFileBlockSize, kFileBlockCount)) {
-    m_recvFile.Abort();  // empty; the reason from StartReceive stays
-    return FALSE;
-  }
-  return TRUE;
+  return StartIntoOpenFile();
 }
 
 BOOL CMidi::StartReceiveToFile(const CFile& recording) {
-  m_status.Reset();
-  if (m_recvFile.IsOpen() || !m_inQueue.IsEmpty()) StopReceiveToFile();
-  m_status.Reset();
-  ClearBatch(m_recvBatch);
-  m_recvBatch.reportWaits = false;
+  ResetReception();
   const int fd = recording.IsOpen() ? ::fcntl(recording.Handle(), F_DUPFD_CLOEXEC, 0) : -1;
   if (fd < 0) {
     const CFileException e(CFileException::CauseFromErrno(recording.IsOpen() ? errno : EBADF), errno,
@@ -311,20 +317,16 @@ BOOL CMidi::StartReceiveToFile(const CFile& recording) {
     return FALSE;
   }
   m_recvFile.Attach(fd, recording.GetFilePath());
-  if (!StartReceive(kFileBlockSize, kFileBlockCount)) {
-    m_recvFile.Abort();
-    return FALSE;
-  }
-  return TRUE;
+  return StartIntoOpenFile();
 }
 
 BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
   m_status.Reset();
   ReceiveBatch& b = m_recvBatch;
-  if (b.next < b.sizes.size()) return HandNextBlock(*this, byteCount);
+  if (b.next < b.sizes.size()) return HandNextBlock(byteCount);
   if (!b.reportWaits) {
     // Every block completed by now, up to the batch's size.
-    ClearBatch(b);
+    ClearBatch();
     while (b.bytes.size() < kBatchBytes) {
       DWORD n = 0;
       if (!PollReceive(&n, m_transfer)) {
@@ -333,11 +335,11 @@ BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
         b.report = m_status;
         break;
       }
-      AddBlock(*this, m_transfer, n);
+      AddBlock(m_transfer, n);
     }
-    WriteBatch(*this);
+    WriteBatch();
     m_status.Reset();  // each block the write missed says so
-    if (!b.sizes.empty()) return HandNextBlock(*this, byteCount);
+    if (!b.sizes.empty()) return HandNextBlock(byteCount);
   }
   if (b.reportWaits) {
     b.reportWaits = false;
@@ -353,14 +355,14 @@ BOOL CMidi::StopReceiveToFile() {
   // completed and not yet polled go to the file in queue order. Each
   // is handed back so the driver can fill it from what it holds staged;
   // that ends when the oldest block is no longer done at once.
-  ClearBatch(m_recvBatch);
+  ClearBatch();
   while (!m_inQueue.IsEmpty() && IsDone(m_inHeaders[m_inQueue[0]])) {
     const WORD k = m_inQueue[0];
     MIDIHDR& h = m_inHeaders[k];
-    AddBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength));
+    AddBlock(h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength));
     if (m_recvBatch.bytes.size() >= kBatchBytes) {
-      written = WriteBatch(*this) && written;
-      ClearBatch(m_recvBatch);
+      written = WriteBatch() && written;
+      ClearBatch();
     }
     if (m_receiveReport.failure == MMSYSERR_NOERROR) {
       const MMRESULT r = midiInAddBuffer(m_hMidiIn, &h, kHeaderSize);
@@ -371,7 +373,7 @@ BOOL CMidi::StopReceiveToFile() {
       m_receiveReport.failure = r;
     }
     m_inQueue.RemoveAt(0);
-    FreeBlock(*this, k);
+    FreeBlock(k);
   }
   // The reset hands back the rest, a message still arriving part-filled:
   // its bytes too are the dump's.
@@ -379,29 +381,33 @@ BOOL CMidi::StopReceiveToFile() {
   midiInReset(m_hMidiIn);
   for (int i = 0; i < m_inQueue.GetSize(); ++i) {
     const MIDIHDR& h = m_inHeaders[m_inQueue[i]];
-    AddBlock(*this, h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength));
+    AddBlock(h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength));
   }
-  written = WriteBatch(*this) && written;
-  ClearBatch(m_recvBatch);
+  written = WriteBatch() && written;
+  ClearBatch();
   m_recvBatch.reportWaits = false;
-  UpdateCounts(*this);
-  ReleaseInput(*this);
+  UpdateCounts();
+  ReleaseInput();
   try {
     m_recvFile.Close();
   } catch (const CFileException& e) {
-    m_status.Set(midi_msg::kFileAccessError, m_status.SetFileErrorText(e, false));
+    NoteWriteFailure(e);  // what the file holds is not known to be on the disk
     written = false;
   }
-  ReceiveReport& report = m_receiveReport;
-  report.incompleteBytes = m_openMessageBytes;
-  if (!written) return FALSE;  // record 20 is set
-  if (report.writeFailed) m_status = m_writeFailure;
-  else if (report.failure != MMSYSERR_NOERROR) SetMidiFailure(*this, report.failure);
+  m_receiveReport.incompleteBytes = m_openMessageBytes;
+  if (written) SetStopStatus();  // else record 20 is set
+  return m_status.IsSuccess() ? TRUE : FALSE;
+}
+
+// The first fault the reception met, as the stop's status.
+void CMidi::SetStopStatus() {
+  const ReceiveReport& report = m_receiveReport;
+  if (report.writeFailed) m_status = report.writeFailure;
+  else if (report.failure != MMSYSERR_NOERROR) SetMidiFailure(report.failure);
   else if (report.incompleteBytes) m_status.Set(midi_msg::kIncompleteMessage, midi_msg::WithCount(midi_msg::kIncompleteMessage, report.incompleteBytes));
   else if (report.lostBytes) m_status.Set(midi_msg::kBytesLost, midi_msg::WithCount(midi_msg::kBytesLost, report.lostBytes));
   else if (report.overruns) m_status.Set(midi_msg::kOverruns, midi_msg::WithCount(midi_msg::kOverruns, report.overruns));
   else if (report.xruns) m_status.Set(midi_msg::kXruns, midi_msg::WithCount(midi_msg::kXruns, report.xruns));
-  return report.Whole() ? TRUE : FALSE;
 }
 
 std::string midi_msg::WithCount(const MessageRecord& row, unsigned long n) {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "status/StatusRecord.h"
-#include "files/Recording.h"
 #include "framework/win/Controls.h"
 #include "framework/win/Dialog.h"
 #include "midi/Midi.h"
+#include "receive/ReceiveSession.h"
 
 class CSysExApp;
 
@@ -41,8 +41,9 @@ class CControlPanel : public CDialog {
   StatusRecord m_status;
   LONG m_lReceived = 0;
   std::string m_szTempName;
-  // The receive file, held open from RCV until STOP has saved or dropped it.
-  CRecording m_recording;
+  // The reception: its recording is held open from RCV until STOP has saved
+  // or dropped it.
+  CReceiveSession m_receive{m_midi};
   bool m_bReceiving = false;
   CSysExApp* m_pApp;
   bool m_bFirstMove = true;
@@ -52,9 +53,6 @@ class CControlPanel : public CDialog {
 
   // Names the open ports in the PORT button's tip (OtherCommands.cpp).
   void ShowPortsInTip();
-
-  // The kinds of reception fault told so far, each once (ReceiveCommands.cpp).
-  unsigned m_receiveFaultsShown = 0;
 
  protected:
   bool OnWndMsg(vmx::Msg& m) override;

@@ -41,28 +41,6 @@ void DiscardTempFile(CRecording& file) {
   StatusRecord::ShowRecord(app_msg::kTempCloseError);
 }
 
-// The kinds of fault a reception can meet, each told once.
-enum ReceiveFault : unsigned {
-  kFaultWrite = 1u << 0,
-  kFaultPortGone = 1u << 1,
-  kFaultLost = 1u << 2,
-  kFaultOverrun = 1u << 3,
-  kFaultXruns = 1u << 4,
-  kFaultCutShort = 1u << 5,
-};
-
-void ShowCount(const MessageRecord& row, unsigned long n) {
-  StatusRecord status;
-  status.Set(row, midi_msg::WithCount(row, n));
-  status.Report();
-}
-
-// A recording with a hole or a cut message; a port that closed between
-// messages costs nothing.
-bool Incomplete(const CMidi::ReceiveReport& r) {
-  return r.writeFailed || r.incompleteBytes != 0 || r.lostBytes != 0 || r.overruns != 0 || r.xruns != 0;
-}
-
 }  // namespace
 
 void CControlPanel::MakeTempFileName() {
@@ -86,13 +64,8 @@ void CControlPanel::OnRcv() {
   if (!m_szTempName.empty() && ::lstat(m_szTempName.c_str(), &kept) == 0) MakeTempFileName();
   // Never through a symbolic link planted under the temporary name; a name
   // the open refused (someone else's file) is left alone.
-  if (!m_recording.Open(m_szTempName)) {
-    m_recording.m_status.Report();
-    return;
-  }
-  if (!m_midi.StartReceiveToFile(m_recording.File())) {
-    m_recording.Discard();
-    m_midi.m_status.Report();
+  if (!m_receive.StartAt(m_szTempName)) {
+    m_receive.m_status.Report();
     return;
   }
   if (dialog.GetRequestLength() == 0) {
@@ -100,8 +73,7 @@ void CControlPanel::OnRcv() {
   } else if (!m_midi.SendExclusive(dialog.GetRequest(), static_cast<short>(dialog.GetRequestLength()))) {
     // Nothing was asked for, so nothing is recorded: the panel stays idle.
     const StatusRecord failed = m_midi.m_status;
-    m_midi.StopReceiveToFile();
-    m_recording.Discard();
+    m_receive.Abandon();
     failed.Report();
     return;
   } else {
@@ -118,7 +90,6 @@ void CControlPanel::OnRcv() {
   GotoDlgCtrl(&m_btnStop);
 
   m_lReceived = 0;
-  m_receiveFaultsShown = 0;
   m_bReceiving = true;
 }
 
@@ -129,10 +100,10 @@ void CControlPanel::OnTimer(UINT id) {
   DWORD taken = 0;
   const auto until = std::chrono::steady_clock::now() + kTickBudget;
   for (;;) {
-    DWORD count = 0;
+    const CReceiveSession::Block block = m_receive.Poll();
     // A block that could not be written is not in the file.
-    if (m_midi.PollReceiveToFile(&count)) taken += count;
-    if (count == 0 || std::chrono::steady_clock::now() >= until) break;
+    if (block.written) taken += block.bytes;
+    if (block.bytes == 0 || std::chrono::steady_clock::now() >= until) break;
   }
   if (taken != 0) {
     KillTimer(kReceiveTimer);
@@ -144,25 +115,10 @@ void CControlPanel::OnTimer(UINT id) {
   ReportReceiveFaults();
 }
 
-// Each kind of fault is told once per reception, as soon as it is known. It
-// is marked told before its box opens: the timer still ticks under the box.
+// Each fault is told once per reception, as soon as it is known. The session
+// marks it told before its box opens: the timer still ticks under the box.
 void CControlPanel::ReportReceiveFaults() {
-  const CMidi::ReceiveReport& r = m_midi.GetReceiveReport();
-  auto first = [this](unsigned kind, bool present) {
-    if (!present || (m_receiveFaultsShown & kind)) return false;
-    m_receiveFaultsShown |= kind;
-    return true;
-  };
-  if (first(kFaultWrite, r.writeFailed)) m_midi.m_writeFailure.Report();
-  if (first(kFaultPortGone, r.failure != MMSYSERR_NOERROR)) {
-    StatusRecord gone;
-    gone.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(gone, static_cast<WORD>(r.failure)));
-    gone.Report();
-  }
-  if (first(kFaultLost, r.lostBytes != 0)) ShowCount(midi_msg::kBytesLost, r.lostBytes);
-  if (first(kFaultOverrun, r.overruns != 0)) ShowCount(midi_msg::kOverruns, r.overruns);
-  if (first(kFaultXruns, r.xruns != 0)) ShowCount(midi_msg::kXruns, r.xruns);
-  if (first(kFaultCutShort, r.incompleteBytes != 0)) ShowCount(midi_msg::kIncompleteMessage, r.incompleteBytes);
+  for (const ReceiveFault& f : m_receive.TakeNewFaults()) f.status.Report();
 }
 
 void CControlPanel::OnStop() {
@@ -179,31 +135,31 @@ void CControlPanel::OnStop() {
 
   SetDlgItemText(IDC_STATUS, "");
   // The blocks still waiting go to the file before it is closed.
-  m_midi.StopReceiveToFile();
+  m_receive.Stop();
   ReportReceiveFaults();
 
   // What arrived is in the file held since RCV, whatever its name now holds.
-  if (!m_recording.IsOpen()) {
+  if (!m_receive.Recording().IsOpen()) {
     StatusRecord::ShowRecord(app_msg::kTempOpenError);
     return;
   }
-  if (m_recording.Size() == 0) {
-    DiscardTempFile(m_recording);
+  if (m_receive.Recording().Size() == 0) {
+    DiscardTempFile(m_receive.Recording());
     return;
   }
 
   // A short dump is never saved as if it were whole.
-  if (Incomplete(m_midi.GetReceiveReport())) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
-  if (m_recording.CheckName() != CRecording::Name::Ours) StatusRecord::ShowRecord(app_msg::kReceiveFileGone);
+  if (m_receive.Verdict() == ReceiveVerdict::Damaged) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
+  if (m_receive.Recording().CheckName() != CRecording::Name::Ours) StatusRecord::ShowRecord(app_msg::kReceiveFileGone);
   CFileDialog dialog(FALSE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, vmx::kDumpFileFilter,
                      this);
   if (dialog.DoModal() != IDOK) {
-    DiscardTempFile(m_recording);
+    DiscardTempFile(m_receive.Recording());
     return;
   }
   CStatusFile file;
   try {
-    if (file.CopyFile(dialog.GetPathName(), m_recording.File())) DiscardTempFile(m_recording);
+    if (file.CopyFile(dialog.GetPathName(), m_receive.Recording().File())) DiscardTempFile(m_receive.Recording());
     else file.m_status.Report();  // the temporary file stays
   } catch (const CFileException&) {
     vmx::Services().Beep(MB_ICONEXCLAMATION);

@@ -282,7 +282,6 @@ TEST_F(MidiReceive, LossesMakeTheStopFail) {
     EXPECT_FALSE(midi.StopReceiveToFile());
     EXPECT_TRUE(SameRow(midi.m_status.record, c.row));
     EXPECT_EQ(midi.m_status.text, c.text);
-    EXPECT_FALSE(midi.GetReceiveReport().Whole());
     // The next reception counts afresh.
     ASSERT_TRUE(midi.StartReceiveToFile(Path("bk000001")));
     EXPECT_TRUE(midi.StopReceiveToFile()) << midi.m_status.text;

@@ -1,5 +1,6 @@
 #include "tests/support/RecordingMidi.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -15,6 +16,7 @@ struct RecordingMidi::State {
   std::vector<Bytes> longs;
   std::vector<DWORD> shorts;
   midi::InputAssembler* input = nullptr;  // the open input; guarded by mutex
+  std::atomic<std::uint64_t> xruns{0};
 };
 
 namespace {
@@ -51,6 +53,7 @@ class Input : public midi::InputAssembler {
     std::lock_guard lock(m_s->mutex);
     if (m_s->input == this) m_s->input = nullptr;
   }
+  std::uint64_t Xruns() const override { return s_->xruns.load(); }
 
  private:
   std::shared_ptr<State> m_s;
@@ -135,5 +138,11 @@ bool RecordingMidi::Feed(const Bytes& bytes) {
   if (input) input->Receive(bytes);
   return input != nullptr;
 }
+
+}  // namespace vmx::test
+
+namespace vmx::test {
+
+void RecordingMidi::AddXruns(std::uint64_t n) { s_->xruns += n; }
 
 }  // namespace vmx::test

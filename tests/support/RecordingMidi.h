@@ -48,6 +48,8 @@ class RecordingMidi {
   // Input 0 while it is open (else null), for what else a port does: a
   // disconnect, lost bytes, an overrun.
   midi::InputAssembler* Input() const;
+  // Xruns the system reports for input 0 from now on (as a JACK server would).
+  void AddXruns(std::uint64_t n);
 
   struct State;
 

@@ -298,6 +298,13 @@ TEST_F(Receive, FaultsAreToldOnceAndAnIncompleteRecordingIsSavedOnlyAfterSayingS
          m.Feed(b);
        },
        {midi_msg::WithCount(midi_msg::kOverruns, 1)}, {incomplete}, Concat(a, b)},
+      {"xruns",
+       [&](vmx::test::RecordingMidi& m) {
+         m.Feed(a);
+         m.AddXruns(2);
+         m.Feed(b);
+       },
+       {midi_msg::WithCount(midi_msg::kXruns, 2)}, {incomplete}, Concat(a, b)},
       {"port gone between messages",
        [&](vmx::test::RecordingMidi& m) {
          m.Feed(a);

@@ -38,6 +38,7 @@ constexpr Row kTable[] = {
     {"files/", {4, false, "files"}},
     {"request/win/", {4, true, "request"}},
     {"request/", {4, false, "request"}},
+    {"receive/", {5, false, "receive"}},
     {"keyboard/win/", {5, true, "keyboard"}},
     {"keyboard/", {5, false, "keyboard"}},
     {"hexview/win/", {5, true, "hexview"}},

@@ -1,0 +1,141 @@
+#include "receive/ReceiveSession.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "midi/MidiCatalogue.h"
+#include "status/StatusCatalogue.h"
+
+namespace {
+
+using Kind = ReceiveFault::Kind;
+
+// text with each "{}" replaced by the next value.
+std::string Fill(std::string_view text, std::initializer_list<std::string> values) {
+  std::string out;
+  auto value = values.begin();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "{}" && value != values.end()) {
+      out += *value++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+ReceiveFault Counted(Kind kind, const MessageRecord& row, std::uint64_t n) {
+  ReceiveFault f{kind, n, {}, Fill(row.textEn, {std::to_string(n)})};
+  f.status.Set(row, Fill(row.textJp, {std::to_string(n)}));
+  return f;
+}
+
+ReceiveFault WithStatus(Kind kind, const StatusRecord& status, std::string english) {
+  return ReceiveFault{kind, 0, status, std::move(english)};
+}
+
+}  // namespace
+
+CReceiveSession::~CReceiveSession() {
+  if (m_running) m_midi.StopReceiveToFile();
+}
+
+BOOL CReceiveSession::StartIn(const std::string& dir) {
+  m_status.Reset();
+  if (!m_recording.Create(dir)) {
+    m_status = m_recording.m_status;
+    return FALSE;
+  }
+  return StartReception();
+}
+
+BOOL CReceiveSession::StartAt(const std::string& path) {
+  m_status.Reset();
+  if (!m_recording.Open(path)) {
+    m_status = m_recording.m_status;
+    return FALSE;
+  }
+  return StartReception();
+}
+
+BOOL CReceiveSession::StartReception() {
+  m_running = m_stopped = m_portEnded = false;
+  m_told = 0;
+  m_faults.clear();
+  if (!m_midi.StartReceiveToFile(m_recording.File())) {
+    m_status = m_midi.m_status;
+    m_recording.Discard();
+    return FALSE;
+  }
+  m_running = true;
+  return TRUE;
+}
+
+void CReceiveSession::Abandon() {
+  if (m_running) m_midi.StopReceiveToFile();
+  m_running = false;
+  m_recording.Discard();
+}
+
+CReceiveSession::Block CReceiveSession::Poll() {
+  Block block;
+  if (!m_running) return block;
+  block.written = m_midi.PollReceiveToFile(&block.bytes) == TRUE;
+  // The port's end is told once, after every byte that came before it.
+  if (block.written && !m_midi.m_status.IsSuccess()) m_portEnded = true;
+  Refresh();
+  return block;
+}
+
+void CReceiveSession::Stop() {
+  if (!m_running) return;
+  m_midi.StopReceiveToFile();
+  m_running = false;
+  m_stopped = true;
+  Refresh();
+}
+
+// The faults as the report and the session's own checks tell them now.
+void CReceiveSession::Refresh() {
+  const CMidi::ReceiveReport& r = m_midi.GetReceiveReport();
+  std::vector<ReceiveFault> faults;
+  if (r.writeFailed)
+    faults.push_back(WithStatus(Kind::WriteFailed, r.writeFailure, file_error_msg::ForCause(r.writeCause).textEn));
+  if (r.failure != MMSYSERR_NOERROR && (m_portEnded || m_stopped)) {
+    const StatusRecord gone = CMidi::MidiFailure(r.failure);
+    const char* english = vmx::midi::EnglishErrorText(gone.text);
+    faults.push_back(WithStatus(Kind::PortGone, gone, english ? english : gone.text));
+  }
+  if (r.incompleteBytes) faults.push_back(Counted(Kind::CutAtEnd, midi_msg::kIncompleteMessage, r.incompleteBytes));
+  if (r.lostBytes) faults.push_back(Counted(Kind::LostBytes, midi_msg::kBytesLost, r.lostBytes));
+  if (r.overruns) faults.push_back(Counted(Kind::Overruns, midi_msg::kOverruns, r.overruns));
+  if (r.xruns) faults.push_back(Counted(Kind::Xruns, midi_msg::kXruns, r.xruns));
+  m_faults = std::move(faults);
+}
+
+std::vector<ReceiveFault> CReceiveSession::TakeNewFaults() {
+  std::vector<ReceiveFault> fresh;
+  for (const ReceiveFault& f : m_faults) {
+    const unsigned bit = 1u << static_cast<unsigned>(f.kind);
+    if (m_told & bit) continue;
+    m_told |= bit;
+    fresh.push_back(f);
+  }
+  return fresh;
+}
+
+const ReceiveFault* CReceiveSession::Find(Kind kind) const {
+  for (const ReceiveFault& f : m_faults)
+    if (f.kind == kind) return &f;
+  return nullptr;
+}
+
+ReceiveVerdict CReceiveSession::Verdict() const {
+  bool closed = false;
+  for (const ReceiveFault& f : m_faults) {
+    if (f.Damages()) return ReceiveVerdict::Damaged;
+    closed = true;
+  }
+  return closed ? ReceiveVerdict::ClosedBetweenMessages : ReceiveVerdict::Whole;
+}

@@ -1,0 +1,97 @@
+// One reception from its start to its outcome, the same for the window
+// program and the terminal: the recording it creates and holds open, the
+// polls that move what arrived into it, the stop, the faults it met (each
+// with its status line) and whether the recording is whole. The front ends
+// only present it and save the recording their way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/Recording.h"
+#include "midi/Midi.h"
+#include "status/StatusRecord.h"
+
+// A fault a reception met; the counts are as of the last poll or the stop.
+struct ReceiveFault {
+  // In the order they are told.
+  enum class Kind {
+    WriteFailed,  // a block could not be written to the recording
+    PortGone,     // the port went away (or refused a block back)
+    CutAtEnd,     // the recording ends inside a message
+    LostBytes,    // bytes the system or the driver dropped, a known number
+    Overruns,     // the system overran: bytes lost, how many unknown
+    Xruns,        // the JACK server's xruns: bytes may have been dropped
+  };
+  Kind kind;
+  std::uint64_t count = 0;  // bytes, overruns or xruns, by kind
+  StatusRecord status;      // the line as the windows show it
+  std::string english;      // the same line in English, for the terminal
+
+  // Whether it leaves a hole or a cut message in the recording. A port that
+  // went between messages costs nothing; when it went inside one, that
+  // message is a CutAtEnd of its own.
+  bool Damages() const { return kind != Kind::PortGone; }
+};
+
+enum class ReceiveVerdict {
+  Whole,                  // no fault
+  ClosedBetweenMessages,  // the port went, and nothing is missing before it
+  Damaged,                // a hole or a cut message: never saved as a whole dump
+};
+
+class CReceiveSession {
+ public:
+  explicit CReceiveSession(CMidi& midi) : m_midi(midi) {}
+  // A reception still running is stopped; the recording stays on the disk.
+  ~CReceiveSession();
+  CReceiveSession(const CReceiveSession&) = delete;
+  CReceiveSession& operator=(const CReceiveSession&) = delete;
+
+  // Reception into a new recording, with a MakeTempName name in dir made
+  // exclusively (StartIn) or under path, created or emptied (StartAt). FALSE
+  // with m_status (the recording's or CMidi's reason) and nothing left.
+  BOOL StartIn(const std::string& dir);
+  BOOL StartAt(const std::string& path);
+  // The reception stopped and its recording removed: the request that was to
+  // follow the start could not go.
+  void Abandon();
+
+  struct Block {
+    DWORD bytes = 0;      // the block's size; 0: none was waiting
+    bool written = true;  // false: it did not reach the recording (a WriteFailed fault)
+  };
+  // The oldest completed block into the recording.
+  Block Poll();
+  // Every byte still waiting written, the recording's end checked; the
+  // recording stays open for the save.
+  void Stop();
+
+  bool Running() const { return m_running; }
+  // The port went and every byte that came before it is in the recording.
+  bool PortEnded() const { return m_portEnded; }
+  const std::vector<ReceiveFault>& Faults() const { return m_faults; }
+  // The faults of kinds not handed out before in this reception, so that each
+  // is told once, as soon as it is known.
+  std::vector<ReceiveFault> TakeNewFaults();
+  const ReceiveFault* Find(ReceiveFault::Kind kind) const;
+  ReceiveVerdict Verdict() const;
+
+  CRecording& Recording() { return m_recording; }
+  const CRecording& Recording() const { return m_recording; }
+
+  StatusRecord m_status;  // why the last start failed
+
+ private:
+  BOOL StartReception();
+  void Refresh();
+
+  CMidi& m_midi;
+  CRecording m_recording;
+  bool m_running = false;
+  bool m_stopped = false;
+  bool m_portEnded = false;
+  unsigned m_told = 0;  // kinds handed out, one bit each
+  std::vector<ReceiveFault> m_faults;
+};

@@ -1,0 +1,202 @@
+// One reception's outcome, as both front ends get it: the faults it met, each
+// told once with its line, and whether the recording is whole.
+#include "receive/ReceiveSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+
+#include "midi/MidiCatalogue.h"
+#include "platform/midi/InputAssembler.h"
+#include "platform/midi/MidiTesting.h"
+#include "tests/support/RecordingMidi.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using vmx::test::Bytes;
+using vmx::test::RecordingMidi;
+using Kind = ReceiveFault::Kind;
+namespace fs = std::filesystem;
+
+Bytes Message(std::size_t size, BYTE seed) {
+  Bytes m(size, seed);
+  m.front() = 0xF0;
+  m.back() = 0xF7;
+  return m;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(midi.OpenIn(vmx::test::kRecorder), 0); }
+  void TearDown() override {
+    midi.CloseIn();
+    vmx::midi::ResetMidiSystem();
+  }
+  // Polls until nothing more is waiting (and, after a disconnect, until the
+  // port's end has been told).
+  std::uint64_t Drain() {
+    std::uint64_t total = 0;
+    for (int polls = 0; polls < 1000; ++polls) {
+      const CReceiveSession::Block b = session.Poll();
+      total += b.bytes;
+      if (b.bytes == 0 && (session.PortEnded() || !backend.Input() || backend.Input()->IsRunning())) break;
+    }
+    return total;
+  }
+  std::vector<Kind> Kinds() const {
+    std::vector<Kind> kinds;
+    for (const ReceiveFault& f : session.Faults()) kinds.push_back(f.kind);
+    return kinds;
+  }
+
+  vmx::test::ScratchDir dir;
+  RecordingMidi backend;  // input 0 is the test's feeder
+  CMidi midi;
+  CReceiveSession session{midi};
+};
+
+const Bytes a = Message(10, 1), b = Message(12, 2);
+const Bytes open = {0xF0, 0x7D, 0x01, 0x02};
+const std::string gone = "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。";
+
+// Only a port that went between messages leaves a recording that may be
+// saved as whole; every hole or cut message damages it, also when the port
+// closes afterwards.
+TEST_F(Session, EachFaultDecidesTheVerdictOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(RecordingMidi&)> during;
+    ReceiveVerdict verdict;
+    std::vector<Kind> kinds;
+    std::vector<std::string> lines;  // as the windows show them
+    Bytes recorded;
+  } cases[] = {
+      {"nothing wrong", [](RecordingMidi& m) { m.Feed(Concat(a, b)); }, ReceiveVerdict::Whole, {}, {}, Concat(a, b)},
+      {"port closed between messages",
+       [](RecordingMidi& m) {
+         m.Feed(a);
+         m.Input()->Disconnect();
+       },
+       ReceiveVerdict::ClosedBetweenMessages, {Kind::PortGone}, {gone}, a},
+      {"port closed inside a message",
+       [](RecordingMidi& m) {
+         m.Feed(Concat(a, open));
+         m.Input()->Disconnect();
+       },
+       ReceiveVerdict::Damaged, {Kind::PortGone, Kind::CutAtEnd},
+       {gone, "最後のエクスクルーシブメッセージが途中で切れています（F0から4バイト）"}, Concat(a, open)},
+      {"bytes lost, then the port closed between messages",
+       [](RecordingMidi& m) {
+         m.Feed(a);
+         m.Input()->CountLost(5);
+         m.Feed(b);
+         m.Input()->Disconnect();
+       },
+       ReceiveVerdict::Damaged, {Kind::PortGone, Kind::LostBytes}, {gone, "受信中に5バイトのデータが失われました"},
+       Concat(a, b)},
+      {"an overrun",
+       [](RecordingMidi& m) {
+         m.Feed(a);
+         m.Input()->CountOverrun();
+         m.Feed(b);
+       },
+       ReceiveVerdict::Damaged, {Kind::Overruns}, {"受信中にオーバーランが少なくとも1回起き、データが失われました"},
+       Concat(a, b)},
+      {"xruns",
+       [](RecordingMidi& m) {
+         m.Feed(a);
+         m.AddXruns(2);
+         m.Feed(b);
+       },
+       ReceiveVerdict::Damaged, {Kind::Xruns},
+       {"転送中にJACKサーバーがxrunを2回報告しました。データが欠けている可能性があります"}, Concat(a, b)},
+      {"stopped inside a message", [](RecordingMidi& m) { m.Feed(Concat(a, open)); }, ReceiveVerdict::Damaged,
+       {Kind::CutAtEnd}, {"最後のエクスクルーシブメッセージが途中で切れています（F0から4バイト）"}, Concat(a, open)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(midi.OpenIn(vmx::test::kRecorder), 0);
+    ASSERT_TRUE(session.StartIn(dir.Root().string())) << session.m_status.text;
+    c.during(backend);
+    Drain();
+    session.Stop();
+    EXPECT_EQ(session.Verdict(), c.verdict);
+    EXPECT_EQ(Kinds(), c.kinds);
+    std::vector<std::string> lines;
+    for (const ReceiveFault& f : session.TakeNewFaults()) lines.push_back(f.status.text);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(ReadAll(session.Recording().Path()), c.recorded);
+    session.Recording().Discard();
+  }
+}
+
+// The terminal prints the same lines in English.
+TEST_F(Session, EachLineHasItsEnglishTwin) {
+  ASSERT_TRUE(session.StartIn(dir.Root().string()));
+  backend.Feed(a);
+  backend.Input()->CountLost(5);
+  backend.AddXruns(1);
+  backend.Feed(open);
+  backend.Input()->Disconnect();
+  Drain();
+  session.Stop();
+  std::vector<std::string> english;
+  for (const ReceiveFault& f : session.Faults()) english.push_back(f.english);
+  EXPECT_EQ(english, (std::vector<std::string>{"The connection to the MIDI device was lost. Check the cable and the power.",
+                                               "The last exclusive message is incomplete (4 bytes since its F0).",
+                                               "5 bytes were lost during reception.",
+                                               "The JACK server reported 1 xruns during the transfer; bytes may have been dropped."}));
+}
+
+// A window tells each fault as soon as it is known, and once: a count that
+// grows afterwards is not told again, a fault of another kind is.
+TEST_F(Session, EachKindIsHandedOutOnceAsSoonAsItIsKnown) {
+  ASSERT_TRUE(session.StartIn(dir.Root().string()));
+  backend.Input()->CountLost(5);
+  backend.Feed(a);
+  Drain();
+  std::vector<ReceiveFault> told = session.TakeNewFaults();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, Kind::LostBytes);
+  EXPECT_EQ(told[0].count, 5u);
+  backend.Input()->CountLost(3);
+  backend.Feed(b);
+  Drain();
+  EXPECT_TRUE(session.TakeNewFaults().empty());
+  EXPECT_EQ(session.Find(Kind::LostBytes)->count, 8u);
+  backend.Input()->CountOverrun();
+  Drain();
+  told = session.TakeNewFaults();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, Kind::Overruns);
+}
+
+TEST_F(Session, AStartThatFailsOrIsAbandonedLeavesNoRecording) {
+  midi.CloseIn();
+  EXPECT_FALSE(session.StartIn(dir.Root().string()));
+  EXPECT_EQ(session.m_status.record.id, midi_msg::kReceiveNotOpen.id);
+  EXPECT_TRUE(fs::is_empty(dir.Root()));
+
+  ASSERT_NE(midi.OpenIn(vmx::test::kRecorder), 0);
+  ASSERT_TRUE(session.StartIn(dir.Root().string()));
+  EXPECT_FALSE(fs::is_empty(dir.Root()));
+  session.Abandon();
+  EXPECT_FALSE(session.Running());
+  EXPECT_TRUE(fs::is_empty(dir.Root()));
+}
+
+}  // namespace
