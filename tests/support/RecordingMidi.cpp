@@ -53,7 +53,7 @@ class Input : public midi::InputAssembler {
     std::lock_guard lock(m_s->mutex);
     if (m_s->input == this) m_s->input = nullptr;
   }
-  std::uint64_t Xruns() const override { return s_->xruns.load(); }
+  std::uint64_t Xruns() const override { return m_s->xruns.load(); }
 
  private:
   std::shared_ptr<State> m_s;
@@ -143,6 +143,6 @@ bool RecordingMidi::Feed(const Bytes& bytes) {
 
 namespace vmx::test {
 
-void RecordingMidi::AddXruns(std::uint64_t n) { s_->xruns += n; }
+void RecordingMidi::AddXruns(std::uint64_t n) { m_s->xruns += n; }
 
 }  // namespace vmx::test
