@@ -174,6 +174,9 @@ std::optional<UsageError> ApplyOption(const OptionSpec& opt, const std::optional
     case Opt::Param: o.values.push_back(*value); break;
     case Opt::Force: o.force = true; break;
     case Opt::File: o.iniFile = *value; break;
+    case Opt::Check: o.check = true; break;
+    case Opt::Names: o.names = true; break;
+    case Opt::Json: o.json = true; break;
   }
   return std::nullopt;
 }
@@ -186,6 +189,7 @@ std::optional<UsageError> CheckOperands(Options& o, const std::string& hint) {
       if (!o.operands.empty()) return Error(cli_msg::kExtraArgument, {o.operands[0]}, hint);
       break;
     case Command::Send:
+    case Command::Info:
       if (o.operands.empty()) return Error(cli_msg::kNoFile, {}, hint);
       break;
     case Command::HexDump:

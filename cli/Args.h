@@ -10,7 +10,7 @@
 
 namespace vmx::cli {
 
-enum class Command { Help, Version, Ports, Send, Receive, RequestList, RequestBuild, HexDump };
+enum class Command { Help, Version, Ports, Send, Receive, RequestList, RequestBuild, HexDump, Info };
 
 struct Options {
   Command command = Command::Help;
@@ -22,6 +22,9 @@ struct Options {
   std::optional<double> idleSeconds;
   std::optional<double> timeoutSeconds;
   bool force = false;
+  bool check = false;  // send: refuse a dump with a checksum error or a framing fault
+  bool names = false;  // info: the patch names too
+  bool json = false;   // info: JSON for scripts
   std::optional<std::string> request;  // DEVICE/KIND as given
   std::optional<std::string> iniFile;
   std::vector<std::string> values;     // parameter values as given, in token order

@@ -32,6 +32,7 @@ int RunCommand(const Options& o, const Io& io) {
     case Command::RequestList: return RunRequestList(o, io);
     case Command::RequestBuild: return RunRequestBuild(o, io);
     case Command::HexDump: return RunHexDump(o, io);
+    case Command::Info: return RunInfo(o, io);
   }
   return kExitFailure;
 }

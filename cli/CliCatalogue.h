@@ -81,6 +81,13 @@ inline constexpr MessageRecord kNotSentAll{60, 0x6000, "送信を中止しまし
 inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth の音色を保存できません: {}",
                                             "Could not keep the voices of the Velmorax Virtual Synth in: {}"};
 
+// A dump with checksum errors or framing faults, told before it is sent.
+inline constexpr MessageRecord kDumpWarning{90, 0x6000, "警告: {}: {}。そのまま送信します",
+                                            "warning: {}: {}; sending it as it is"};
+inline constexpr MessageRecord kDumpRefused{92, 0x6000, "{}: {}。--check のため何も送信しません",
+                                            "{}: {}; nothing sent (--check)"};
+inline constexpr MessageRecord kMoreProblems{94, 0x6000, "{}: ほかに {} 件あります", "{}: {} more"};
+
 // The request dialog's message 22, which the terminal shows in the same case.
 inline constexpr MessageRecord kNoRequestFile{
     78, 0x6000, "BULKREQ.INIが見つかりません。インストールメディアからパスの設定されたディレクトリにコピーしてください",

@@ -36,5 +36,6 @@ int RunReceive(const Options& options, const Io& io);
 int RunRequestList(const Options& options, const Io& io);
 int RunRequestBuild(const Options& options, const Io& io);
 int RunHexDump(const Options& options, const Io& io);
+int RunInfo(const Options& options, const Io& io);
 
 }  // namespace vmx::cli

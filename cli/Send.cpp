@@ -5,6 +5,7 @@
 
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
+#include "cli/DumpCheck.h"
 #include "cli/Ports.h"
 #include "cli/Progress.h"
 #include "cli/Signals.h"
@@ -64,6 +65,15 @@ int RunSend(const Options& options, const Io& io) {
     }
     total += files[i].bytes.size();
   }
+
+  // Checksum errors and framing faults are told before the first byte goes
+  // out; with --check such a file stops the send before the port is opened.
+  bool damaged = false;
+  for (std::size_t i = 0; i < options.operands.size(); ++i)
+    if (!TellDamage(options.operands[i], files[i].bytes, options.check ? cli_msg::kDumpRefused : cli_msg::kDumpWarning, io)
+             .Sound())
+      damaged = true;
+  if (damaged && options.check) return kExitFailure;
 
   WORD device = MIDI_DEVICE_NONE;
   if (!ResolvePort(options.out, true, midi, io, device)) return kExitFailure;

@@ -15,6 +15,9 @@ constexpr OptionSpec kIdle{Opt::Idle, "--idle", 0, ValueKind::Number, {"SECONDS"
 constexpr OptionSpec kTimeout{Opt::Timeout, "--timeout", 0, ValueKind::Number, {"SECONDS", "秒"}};
 constexpr OptionSpec kForce{Opt::Force, "--force", 'f', ValueKind::None, {}};
 constexpr OptionSpec kFile{Opt::File, "--file", 0, ValueKind::IniFile, {"PATH", "パス"}};
+constexpr OptionSpec kCheck{Opt::Check, "--check", 0, ValueKind::None, {}};
+constexpr OptionSpec kNames{Opt::Names, "--names", 0, ValueKind::None, {}};
+constexpr OptionSpec kJson{Opt::Json, "--json", 0, ValueKind::None, {}};
 
 constexpr OptionRow kHelpRow{kHelp, {"this text", "この説明"}};
 
@@ -65,6 +68,11 @@ const std::vector<CommandRow>& CommandRows() {
           "instruments that drop messages sent back to back",
           "各メッセージ（各 F7）の後に MS ミリ秒待つ。続けて送ると\n"
           "取りこぼす機器のため"}},
+        {kCheck,
+         {"send nothing when a file has a checksum error or a\n"
+          "framing fault (without it they are told, then sent)",
+          "チェックサム誤りかフレーミングエラーのあるファイルがあれば\n"
+          "何も送信しない（指定しなければ警告してから送信）"}},
         kHelpRow},
        kPortNote},
       {"receive",
@@ -129,6 +137,25 @@ const std::vector<CommandRow>& CommandRows() {
         "4桁（16進数）、各バイトの16進数、続いて 20〜7E のバイトは文字として、それ以外の\n"
         "バイトは「.」として表示します。\n"},
        {kHelpRow}},
+      {"info",
+       Command::Info,
+       {"FILE...", "ファイル..."},
+       OperandKind::DumpFiles,
+       {"list a dump's messages, makers, checksums and faults", "ダンプのメッセージ、メーカー、チェックサム、エラーを一覧表示"},
+       {"Reads each dump file (or - for standard input) and prints one line per\n"
+        "message: its number, offset, length, maker, what it is and its checksum\n"
+        "verdict with the rule applied, and a line for each framing fault (bytes\n"
+        "outside any message, a status byte inside one, a message without its F7, an\n"
+        "F7 without its F0); then a summary line. Exit status 0 when every checksum\n"
+        "holds and nothing is out of place, 1 otherwise.\n",
+        "各ダンプファイル（- は標準入力）を読み、メッセージごとに1行表示します: 番号、位置、\n"
+        "長さ、メーカー、メッセージの種類、チェックサムの判定と使った規則。フレーミングエラー\n"
+        "（メッセージの外のバイト、メッセージ中のステータスバイト、F7 のないメッセージ、F0 の\n"
+        "ない F7）もそれぞれ1行に表示し、最後に集計を1行表示します。終了コードは、すべての\n"
+        "チェックサムが正しく、エラーがなければ 0、それ以外は 1 です。\n"},
+       {{kNames, {"the patch names the messages hold, under each message", "メッセージに含まれる音色名を各メッセージの下に表示"}},
+        {kJson, {"one JSON object per file, for scripts", "ファイルごとに JSON オブジェクトを1つ出力（スクリプト用）"}},
+        kHelpRow}},
   };
   return rows;
 }

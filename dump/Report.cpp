@@ -77,6 +77,18 @@ std::string Fill(const MessageRecord& row, bool japanese, std::initializer_list<
   return out;
 }
 
+Tally Inspect(std::span<const BYTE> bytes, const Told& told) {
+  Tally tally;
+  Reader reader([&](const Item& item) {
+    const Description d = Describe(item);
+    const std::uint64_t index = tally.Add(item, d);
+    if (told) told(index, item, d);
+  });
+  reader.Feed(bytes);
+  reader.Finish();
+  return tally;
+}
+
 std::uint64_t Tally::Add(const Item& item, const Description& d) {
   if (item.fault != Fault::None) {
     ++faults;

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -28,6 +30,11 @@ struct Tally {
   // The rule most errors broke (the only one, mostly).
   Rule MainErrorRule() const;
 };
+
+// Reads a whole buffer, calling told with each item, its description and
+// its message number (0 for a fault); returns the counts.
+using Told = std::function<void(std::uint64_t index, const Item& item, const Description& d)>;
+Tally Inspect(std::span<const BYTE> bytes, const Told& told = {});
 
 // "#3  0x00001008  4104 bytes  Yamaha (43)  DX7 32-voice bank, device 0  checksum valid (...)";
 // a fault: "fault  0x...  12 bytes  bytes outside any message". index is the

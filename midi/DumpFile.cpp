@@ -246,7 +246,7 @@ LoadResult Load(const std::string& path, Loaded& out, StatusRecord& status, cons
     status.Set(midi_msg::kFileEmpty);
     return LoadResult::Failed;
   }
-  if (out.bytes[0] != kSox) {
+  if (options.requireF0 && out.bytes[0] != kSox) {
     status.Set(midi_msg::kFileNotF0);
     return LoadResult::Failed;
   }

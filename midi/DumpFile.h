@@ -48,6 +48,9 @@ struct LoadOptions {
   // signals are let through; interrupted() then says whether to give up.
   const sigset_t* waitMask = nullptr;
   std::function<bool()> interrupted;
+  // Off for a look into a file, where bytes before the first F0 are a fault
+  // to show rather than a refusal.
+  bool requireF0 = true;
 };
 
 enum class LoadResult { Loaded, Failed, Interrupted };

@@ -170,7 +170,8 @@ TEST_F(Commands, SendCountsTheBytesThatLeftAndTakesStandardInputOnce) {
   box.Write("c1.syx", Bytes{0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7, 0x00, 0x00});
   Outcome o = box.Run({"send", "-o", kLoopback, "c1.syx"});
   EXPECT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_TRUE(o.err.starts_with("Sent successfully: c1.syx (6 bytes in ")) << o.err;
+  // The trailing bytes are told as a fault before the send, and left out.
+  EXPECT_NE(o.err.find("\nSent successfully: c1.syx (6 bytes in "), std::string::npos) << o.err;
 
   o = box.StartShell("\"$0\" send -o 0 - - < c1.syx").Wait();
   EXPECT_EQ(o.exitCode, 2);

@@ -4,7 +4,7 @@
 
 #include "dump/Families.h"
 #include "dump/Report.h"
-#include "tests/dump/support/Dumps.h"
+#include "tests/support/Dumps.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dump/Report.h"
-#include "tests/dump/support/Dumps.h"
+#include "tests/support/Dumps.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/dump/support/Dumps.h"
+#include "tests/support/Dumps.h"
 
 namespace vmx::test::dumps {
 
