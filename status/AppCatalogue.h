@@ -35,4 +35,9 @@ inline constexpr MessageRecord kReceiveFileGone{
 inline constexpr MessageRecord kSettingsUnreadable{
     24, 0x2000, "設定ファイルを読み込めないため、既定の設定で起動します。設定ファイルは変更しません",
     "The settings file cannot be read; the defaults are used and the file is left as it is."};
+// The program was ended from outside during a reception (a logout, SIGTERM):
+// the next start tells once where the unsaved recording is. The path follows.
+inline constexpr MessageRecord kRecordingKept{
+    5, 0x2000, "前回は受信中にプログラムが終了させられたため、受信データを保存せずに次の一時ファイルに残しました：",
+    "The program was ended during a reception last time; the recording was not saved and is kept at: "};
 }  // namespace app_msg

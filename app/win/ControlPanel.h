@@ -30,6 +30,10 @@ class CControlPanel : public CDialog {
   void OnRcv();         // ReceiveCommands.cpp
   void OnStop();        // ReceiveCommands.cpp
   void OnTimer(UINT id);  // ReceiveCommands.cpp
+  // The program is ended from outside: a reception is stopped with nobody
+  // asked, both ports closed. Returns the path of the recording left under
+  // its temporary name, "" when there is none (ReceiveCommands.cpp).
+  std::string EndForExit();
   void OnPort();        // OtherCommands.cpp
   void OnKeyboard();    // OtherCommands.cpp
   void OnHexDump();     // OtherCommands.cpp

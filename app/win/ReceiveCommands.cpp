@@ -121,6 +121,23 @@ void CControlPanel::ReportReceiveFaults() {
   for (const ReceiveFault& f : m_receive.TakeNewFaults()) f.status.Report();
 }
 
+std::string CControlPanel::EndForExit() {
+  std::string kept;
+  if (m_bReceiving) {
+    m_bReceiving = false;
+    KillTimer(kReceiveTimer);
+    m_receive.Stop();
+    CRecording& recording = m_receive.Recording();
+    if (recording.IsOpen() && recording.Size() > 0 && recording.CheckName() == CRecording::Name::Ours)
+      kept = recording.Path();
+    else if (recording.IsOpen() && recording.Size() == 0)
+      recording.Discard();
+  }
+  m_midi.CloseOut();
+  m_midi.CloseIn();
+  return kept;
+}
+
 void CControlPanel::OnStop() {
   m_bReceiving = false;
   KillTimer(kReceiveTimer);

@@ -1,6 +1,8 @@
 #include "app/win/SysExApp.h"
 
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +16,15 @@
 #include "platform/Profile.h"
 #include "platform/Task.h"
 #include "platform/Text.h"
+#include "platform/UserServices.h"
 #include "res/ResourceIds.h"
 
 namespace {
 namespace port_settings = vmx::port_settings;
 constexpr const char* kWindow = "Window";
+// Where a recording kept by an end from outside is, until the next start has told it.
+constexpr const char* kReception = "Reception";
+constexpr const char* kKept = "Kept";
 constexpr short kDefaultPosX = 50;
 constexpr short kDefaultPosY = 100;
 }  // namespace
@@ -55,6 +61,13 @@ BOOL CSysExApp::InitInstance() {
 
   if (m_nOutDeviceId == MIDI_DEVICE_NONE || m_nInDeviceId == MIDI_DEVICE_NONE)
     StatusRecord::ShowRecord(app_msg::kPortNotSet);
+  // Told once: the key goes at this run's exit. A recording the user has
+  // dealt with meanwhile is not mentioned.
+  struct stat kept;
+  if (const std::string path = GetProfileString(kReception, kKept); !path.empty() && ::lstat(path.c_str(), &kept) == 0) {
+    vmx::Services().Beep(MB_ICONASTERISK);
+    vmx::Services().MessageBox(std::string(app_msg::kRecordingKept.textJp) + path, MB_ICONASTERISK);
+  }
 
   auto* panel = new CControlPanel(this);
   if (!panel->m_hWnd) {  // only a build without its resources gets here
@@ -87,6 +100,9 @@ int CSysExApp::ExitInstance() {
   if (m_nInDeviceId != MIDI_DEVICE_NONE) check(WriteProfileInt(kSection, kIn, m_nInDeviceId));
   if (m_nOutDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(true, m_outName, GetProfilePath()));
   if (m_nInDeviceId != MIDI_DEVICE_NONE) check(vmx::midi::WriteStoredPortName(false, m_inName, GetProfilePath()));
+  // A path no line of the file can hold is not kept (WriteProfileString refuses it).
+  const bool keptBreaks = m_keptRecording.find_first_of("\r\n") != std::string::npos;
+  check(WriteProfileString(kReception, kKept, m_keptRecording.empty() || keptBreaks ? nullptr : m_keptRecording.c_str()));
   if (!ok) {
     std::fprintf(stderr, "velmorax: the settings could not be saved in %s: %s\n",
                  vmx::EscapeControls(GetProfilePath()).c_str(), std::strerror(cause));
@@ -100,6 +116,11 @@ int CSysExApp::ExitInstance() {
 void CSysExApp::SetDeviceIds(int outDevice, int inDevice) {
   m_nOutDeviceId = static_cast<short>(outDevice);
   m_nInDeviceId = static_cast<short>(inDevice);
+}
+
+int CSysExApp::OnEndRequested(int) {
+  if (auto* panel = static_cast<CControlPanel*>(m_pMainWnd)) m_keptRecording = panel->EndForExit();
+  return ExitInstance();
 }
 
 void CSysExApp::SetPortNames(const std::string& outName, const std::string& inName) {

@@ -12,6 +12,9 @@ class CSysExApp : public CWinApp {
   BOOL InitInstance() override;
   // Writes the settings. The exit code: 0, or 1 when they could not be written.
   int ExitInstance() override;
+  // An end from outside: a reception is stopped and its recording kept under
+  // its temporary name for the next start to tell, then ExitInstance.
+  int OnEndRequested(int signal) override;
 
   void SetDeviceIds(int outDevice, int inDevice);
   int GetOutDeviceId() const { return m_nOutDeviceId; }
@@ -36,6 +39,8 @@ class CSysExApp : public CWinApp {
   // The settings file exists but could not be read: told at start, never
   // written over at exit.
   bool m_settingsUnreadable = false;
+  // The recording an end from outside left under its temporary name; "" for none.
+  std::string m_keptRecording;
 
  private:
   // A stored number that does not fit its 16-bit field counts as junk.

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -224,20 +226,52 @@ COLORREF PixelAt(const CWnd& window, int x, int y) { return WindowPicture(window
 
 namespace vmx::win {
 
+namespace {
+
+// What a step acts on: the message box or the modal dialog open, else the
+// main window; null while it is not there yet.
+QWidget* Target(const QString& step) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (step == "box") return qobject_cast<QMessageBox*>(modal);
+  if (step == "enter") return modal && Bound(modal) ? modal : nullptr;
+  CWnd* main = AfxGetMainWnd();
+  return main && main->m_hWnd ? W(main->m_hWnd) : nullptr;
+}
+
+void Act(const QString& step, QWidget* target) {
+  if (step == "box") {
+    auto* box = static_cast<QMessageBox*>(target);
+    std::fprintf(stderr, "box: %s\n", box->text().toUtf8().constData());
+    std::fflush(stderr);
+    box->accept();
+    return;
+  }
+  if (step == "enter") return PressKey(*Bound(target), VK_RETURN);
+  CWnd* main = AfxGetMainWnd();
+  if (step == "close") CloseWindow(*main);
+  else if (step == "esc") PressKey(*main, VK_ESCAPE);
+  else if (step.startsWith("click:")) Click(*main, step.mid(6).toInt());
+}
+
+// Step next a fifth of a second after the one before, once its target is
+// there (looked for every 50 ms, for up to 30 s). The step after it is
+// under way first, so it runs inside a modal loop the step opens.
+void RunFrom(std::shared_ptr<const QStringList> steps, int next, int tries) {
+  if (next >= steps->size()) return;
+  QTimer::singleShot(tries == 0 ? 200 : 50, [steps, next, tries] {
+    const QString& step = (*steps)[next];
+    QWidget* target = Target(step);
+    if (!target && tries < 600) return RunFrom(steps, next, tries + 1);
+    RunFrom(steps, next + 1, 0);
+    if (target) Act(step, target);
+  });
+}
+
+}  // namespace
+
 void RunScriptedActions(const char* actions) {
   if (!actions || !*actions) return;
-  const QStringList steps = QString::fromUtf8(actions).split(',', Qt::SkipEmptyParts);
-  int delay = 0;
-  for (const QString& step : steps) {
-    delay += 200;
-    QTimer::singleShot(delay, [step] {
-      CWnd* main = AfxGetMainWnd();
-      if (!main) return;
-      if (step == "close") CloseWindow(*main);
-      else if (step == "esc") PressKey(*main, VK_ESCAPE);
-      else if (step.startsWith("click:")) Click(*main, step.mid(6).toInt());
-    });
-  }
+  RunFrom(std::make_shared<const QStringList>(QString::fromUtf8(actions).split(',', Qt::SkipEmptyParts)), 0, 0);
 }
 
 }  // namespace vmx::win

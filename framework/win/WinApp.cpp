@@ -1,5 +1,7 @@
 #include "framework/win/WinApp.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -8,12 +10,14 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +59,8 @@ CWinApp::~CWinApp() {
 }
 
 int CWinApp::ExitInstance() { return g_quitCode; }
+
+int CWinApp::OnEndRequested(int) { return ExitInstance(); }
 
 int CWinApp::Run() {
   if (!g_quitPosted && QCoreApplication::instance()) QCoreApplication::exec();
@@ -253,6 +259,37 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& t
   g_heldMessages.emplace_back(type, text);
 }
 
+// A request to end is a byte in this pipe, written by the handler (all it
+// may do) and read on the message loop's thread.
+int g_endPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int signal) {
+  const int saved = errno;
+  const char byte = static_cast<char>(signal);
+  (void)!::write(g_endPipe[1], &byte, 1);
+  errno = saved;
+}
+
+void TakeEndSignals(QObject* parent) {
+  if (::pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char byte = 0;
+    if (::read(g_endPipe[0], &byte, 1) != 1) return;
+    CWinApp* app = AfxGetApp();
+    const int code = app ? app->OnEndRequested(static_cast<unsigned char>(byte)) : 128 + byte;
+    std::fflush(nullptr);
+    // Not back into the handler or the loop that was running: the panel
+    // and its modal windows may be gone.
+    std::_Exit(code);
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int s : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(s, &sa, nullptr);
+}
+
 }  // namespace
 
 int AfxWinMain(int argc, char** argv) {
@@ -270,6 +307,7 @@ int AfxWinMain(int argc, char** argv) {
   for (const auto& [type, text] : g_heldMessages) qt_message_output(type, QMessageLogContext(), text);
   g_heldMessages.clear();
   vmx::win::SetupApplication();
+  TakeEndSignals(&qapp);
   vmx::win::QtServices services;
   vmx::UserServices* previous = vmx::InstallServices(&services);
 
@@ -278,8 +316,8 @@ int AfxWinMain(int argc, char** argv) {
     // Ties the windows to the desktop entry of the same name (its icon, its
     // place in the task bar).
     QGuiApplication::setDesktopFileName(QString::fromStdString(app->m_strExeName));
+    vmx::win::RunScriptedActions(std::getenv("VMX_TEST_ACTIONS"));
     if (app->InitInstance()) {
-      vmx::win::RunScriptedActions(std::getenv("VMX_TEST_ACTIONS"));
       code = app->Run();
     } else {
       app->ExitInstance();  // a failed start stays a failure, whatever it returns

@@ -21,6 +21,12 @@ class CWinApp {
   virtual int ExitInstance();
   // The message loop; returns ExitInstance's code.
   virtual int Run();
+  // The process was asked from outside to end (SIGTERM, SIGHUP when the
+  // session closes, SIGINT), taken on the message loop's thread between two
+  // events; nobody is there to be asked anything. Returns the exit code, and
+  // the process ends with it at once, whatever window or loop is open. By
+  // default: ExitInstance.
+  virtual int OnEndRequested(int signal);
 
   // Background and text colour of every dialog from now on.
   void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));

@@ -2,7 +2,12 @@
 // normal close, 1 without a display, with one line that says what to do.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "tests/cli/support/Program.h"
 
@@ -56,6 +61,51 @@ TEST_F(ExitStatus, OneWithoutADisplayAndALineThatPointsToTheTerminal) {
     EXPECT_NE(o.err.find("no display"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("velmorax --help"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("Reinstalling"), std::string::npos) << o.err;
+  }
+}
+
+// Ended from outside during RCV (a logout's SIGHUP, SIGTERM): nobody can be
+// asked where to save, so the recording stays under its temporary name, the
+// settings are written, and the next start says once where it is.
+TEST_F(ExitStatus, AnEndFromOutsideDuringRcvKeepsTheRecordingAndTheNextStartSaysWhere) {
+  box.SetEnv("QT_QPA_PLATFORM", "offscreen");
+  // RCV (1013) with the request dialog's first request, which the loopback
+  // brings straight back into the recording.
+  box.Write("bulkreq.ini", "[Test]\nIdentity;F0 7E 7F 06 01 F7;\n");
+  const vmx::test::Bytes request = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    box.SetEnv("VMX_TEST_ACTIONS", "click:1013,enter");
+    vmx::test::Running program = box.Start({});
+    std::string temp;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         temp.empty() && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+      for (const std::string& name : box.Files())
+        if (name.starts_with("bk") && std::filesystem::file_size(box.Path(name)) == request.size()) temp = name;
+    ASSERT_FALSE(temp.empty()) << program.Wait().err;
+    program.Signal(signal);
+    auto o = program.Wait();
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.signal, 0);
+    const auto ini = box.Read("velmorax.ini");
+    const std::string settings(ini.begin(), ini.end());
+    EXPECT_NE(settings.find("[Window]"), std::string::npos) << settings;
+    EXPECT_EQ(box.Read(temp), request);
+
+    // Told once, at the next start, with the place to find it.
+    box.SetEnv("VMX_TEST_ACTIONS", "box,click:2");
+    o = box.Run({});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    const std::string told = "box: 前回は受信中にプログラムが終了させられたため、受信データを保存せずに次の一時ファイルに残しました：";
+    const std::size_t at = o.err.find(told);
+    ASSERT_NE(at, std::string::npos) << o.err;
+    const std::string where = o.err.substr(at + told.size(), o.err.find('\n', at) - at - told.size());
+    EXPECT_EQ(std::filesystem::path(where), box.Path(temp));
+    box.SetEnv("VMX_TEST_ACTIONS", "click:2");
+    o = box.Run({});
+    EXPECT_EQ(o.err.find("box: "), std::string::npos) << "told twice: " << o.err;
+    std::filesystem::remove(box.Path(temp));
   }
 }
 
