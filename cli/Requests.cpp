@@ -67,12 +67,6 @@ bool OpenRequestFile(CRequestFile& reader, const std::optional<std::string>& fil
   return true;
 }
 
-std::vector<std::string> Devices(CRequestFile& reader) {
-  std::vector<std::string> devices;
-  while (const char* d = reader.NextDevice()) devices.emplace_back(d);
-  return devices;
-}
-
 std::vector<std::string> Kinds(CRequestFile& reader, const std::string& device) {
   std::vector<std::string> kinds;
   while (const char* k = reader.NextKind(device.c_str())) kinds.emplace_back(k);
@@ -87,13 +81,14 @@ void PrintFileError(const CFileException& e, const Io& io) {
   io.Error(RowText(file_error_msg::ForCause(e.m_cause), io.language));
 }
 
-BuildResult Build(CRequestFile& reader, const std::vector<std::string>& devices, const std::string& device,
-                  const std::string& kind, const std::vector<std::string>& values, const Io& io) {
+BuildResult Build(CRequestFile& reader, const std::string& device, const std::string& kind,
+                  const std::vector<std::string>& values, const Io& io) {
   BuildResult result;
   result.exitCode = kExitFailure;
   // An unknown device and one without definitions get the text the request
   // dialog shows for the latter.
-  const std::vector<std::string> kinds = Contains(devices, device) ? Kinds(reader, device) : std::vector<std::string>{};
+  const std::vector<std::string> kinds =
+      reader.HasDevice(device.c_str()) ? Kinds(reader, device) : std::vector<std::string>{};
   if (kinds.empty()) {
     io.Error(RowText(request_msg::kNoDefinition, io.language) + std::string(": ") + device);
     return result;
@@ -132,7 +127,7 @@ BuildResult BuildRequest(const std::optional<std::string>& file, const std::stri
   try {
     CRequestFile reader;
     if (!OpenRequestFile(reader, file, io)) return {kExitFailure, {}};
-    return Build(reader, Devices(reader), device, kind, values, io);
+    return Build(reader, device, kind, values, io);
   } catch (const CFileException& e) {
     PrintFileError(e, io);
     return {kExitFailure, {}};
@@ -144,14 +139,13 @@ BuildResult BuildNamedRequest(const std::optional<std::string>& file, const std:
   try {
     CRequestFile reader;
     if (!OpenRequestFile(reader, file, io)) return {kExitFailure, {}};
-    const std::vector<std::string> devices = Devices(reader);
     for (std::size_t slash = spec.rfind('/'); slash != std::string::npos && slash > 0;
          slash = spec.rfind('/', slash - 1)) {
       const std::string device = spec.substr(0, slash);
-      if (Contains(devices, device)) return Build(reader, devices, device, spec.substr(slash + 1), values, io);
+      if (reader.HasDevice(device.c_str())) return Build(reader, device, spec.substr(slash + 1), values, io);
     }
     // No device of that name: report the part before the first '/'.
-    return Build(reader, devices, spec.substr(0, spec.find('/')), spec.substr(spec.find('/') + 1), values, io);
+    return Build(reader, spec.substr(0, spec.find('/')), spec.substr(spec.find('/') + 1), values, io);
   } catch (const CFileException& e) {
     PrintFileError(e, io);
     return {kExitFailure, {}};
@@ -162,10 +156,16 @@ int RunRequestList(const Options& options, const Io& io) {
   try {
     CRequestFile reader;
     if (!OpenRequestFile(reader, options.iniFile, io)) return kExitFailure;
-    for (const std::string& device : Devices(reader)) {
-      std::fprintf(io.out, "%s\n", vmx::EscapeControls(device).c_str());
-      for (const std::string& kind : Kinds(reader, device))
-        std::fprintf(io.out, "  %s\n", vmx::EscapeControls(kind).c_str());
+    // Streamed: the kinds of each device as NextDevice gives it, which the
+    // reader answers from one pass over the file for all devices.
+    while (const char* device = reader.NextDevice()) {
+      std::fputs(vmx::EscapeControls(device).c_str(), io.out);
+      std::fputc('\n', io.out);
+      while (const char* kind = reader.NextKind(device)) {
+        std::fputs("  ", io.out);
+        std::fputs(vmx::EscapeControls(kind).c_str(), io.out);
+        std::fputc('\n', io.out);
+      }
     }
     return io.FlushOut();
   } catch (const CFileException& e) {

@@ -1,5 +1,6 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <iconv.h>
 
 #include <cerrno>
@@ -41,7 +42,12 @@ std::size_t Utf8Length(std::string_view s) {
 }
 
 std::string_view Utf8Prefix(std::string_view s, std::size_t maxChars) {
+  // Plain ASCII, a byte a character, is nearly every name.
   std::size_t i = 0;
+  const std::size_t ascii = std::min(s.size(), maxChars);
+  while (i < ascii && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  if (i == s.size() || i == maxChars) return s.substr(0, i);
+  maxChars -= i;
   for (std::size_t n = 0; i < s.size() && n < maxChars; ++n) i += Utf8CharLength(s, i);
   return s.substr(0, i);
 }

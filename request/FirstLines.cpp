@@ -9,6 +9,36 @@ namespace vmx {
 
 namespace {
 
+// Sorts the names a[0..n) share their first depth bytes of, byte by byte
+// from there (most significant first, in place): names of a file's devices
+// share long prefixes, which a comparison sort compares again and again.
+void SortByName(std::uint32_t* a, std::size_t n, std::size_t depth, std::span<const std::string_view> names) {
+  if (n <= 32) {
+    const auto tail = [&](std::uint32_t i) { return names[i].substr(std::min(depth, names[i].size())); };
+    for (std::size_t i = 1; i < n; ++i)
+      for (std::size_t j = i; j > 0 && tail(a[j]) < tail(a[j - 1]); --j) std::swap(a[j], a[j - 1]);
+    return;
+  }
+  // Bucket 0: the name ends here, so it sorts first; then one a byte value.
+  const auto bucket = [&](std::uint32_t i) {
+    return names[i].size() == depth ? 0u : 1u + static_cast<unsigned char>(names[i][depth]);
+  };
+  std::array<std::size_t, 258> start{};
+  for (std::size_t i = 0; i < n; ++i) ++start[bucket(a[i]) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::array<std::size_t, 257> next;
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (std::size_t b = 0; b < 257; ++b) {
+    while (next[b] < start[b + 1]) {
+      std::uint32_t v = a[next[b]];
+      for (unsigned vb = bucket(v); vb != b; vb = bucket(v)) std::swap(v, a[next[vb]++]);
+      a[next[b]++] = v;
+    }
+  }
+  for (std::size_t b = 1; b < 257; ++b)
+    if (start[b + 1] - start[b] > 1) SortByName(a + start[b], start[b + 1] - start[b], depth + 1, names);
+}
+
 // The trie of the names with its failure links, numbered breadth first so
 // that the children of a node are consecutive nodes: a node's edges are the
 // bytes of its children, found by a short scan, and the whole automaton
@@ -22,6 +52,14 @@ class Automaton {
   }
 
   std::uint32_t End(std::size_t name) const { return m_ends[name]; }
+  // Frees all but the names' end nodes once the text is read.
+  void ReleaseSearch() {
+    std::vector<std::uint32_t>().swap(m_firstChild);
+    std::vector<unsigned char>().swap(m_byte);
+    std::vector<std::uint32_t>().swap(m_fail);
+    std::vector<std::uint32_t>().swap(m_link);
+    std::vector<bool>().swap(m_live);
+  }
   std::size_t Nodes() const { return m_byte.size(); }
 
   // The state after byte c from state s.
@@ -58,15 +96,24 @@ class Automaton {
   void Build(std::span<const std::string_view> names) {
     std::vector<std::uint32_t> order(names.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
-    struct Run {
-      std::size_t lo, hi, depth;
+    SortByName(order.data(), order.size(), 0, names);
+    struct Run {  // a few bytes a node: there are as many nodes as name bytes
+      std::uint32_t lo, hi, depth;
     };
-    std::vector<Run> runs{{0, order.size(), 0}};
+    std::vector<Run> runs{{0, static_cast<std::uint32_t>(order.size()), 0}};
+    // At most a node a byte of the names: reserved, not touched, so the
+    // vectors never hold two copies of themselves while they grow.
+    std::size_t bytes = 1;
+    for (const std::string_view n : names) bytes += n.size();
+    runs.reserve(bytes);
+    m_byte.reserve(bytes);
+    m_parent.reserve(bytes);
+    m_firstChild.reserve(bytes + 1);
     m_byte.push_back(0);
     m_parent.push_back(0);
     for (std::uint32_t node = 0; node < runs.size(); ++node) {
-      auto [lo, hi, depth] = runs[node];
+      std::size_t lo = runs[node].lo;
+      const std::size_t hi = runs[node].hi, depth = runs[node].depth;
       m_firstChild.push_back(static_cast<std::uint32_t>(runs.size()));
       for (; lo < hi && names[order[lo]].size() == depth; ++lo) m_ends[order[lo]] = node;  // these sort first
       while (lo < hi) {
@@ -74,7 +121,8 @@ class Automaton {
         std::size_t next = lo + 1;
         while (next < hi && names[order[next]][depth] == c) ++next;
         const auto child = static_cast<std::uint32_t>(runs.size());
-        runs.push_back({lo, next, depth + 1});
+        runs.push_back({static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(next),
+                        static_cast<std::uint32_t>(depth + 1)});
         m_byte.push_back(static_cast<unsigned char>(c));
         m_parent.push_back(node);
         if (node == 0) m_root[static_cast<unsigned char>(c)] = child;
@@ -126,12 +174,10 @@ class Automaton {
 
 }  // namespace
 
-std::vector<std::size_t> FirstLinesContaining(std::span<const std::string_view> names,
-                                              std::span<const std::string_view> lines) {
-  const std::size_t none = lines.size();
+std::vector<std::size_t> FirstLinesContaining(std::span<const std::string_view> names, LineSource& lines,
+                                              std::size_t none) {
   Automaton automaton(names);
   std::vector<std::size_t> firstAt(automaton.Nodes(), none);
-  firstAt[0] = lines.empty() ? none : 0;  // the empty name
   // Names that repeat end at one node and count once.
   std::vector<bool> counted(automaton.Nodes(), false);
   std::size_t unfound = 0;
@@ -142,20 +188,45 @@ std::vector<std::size_t> FirstLinesContaining(std::span<const std::string_view> 
       ++unfound;
     }
   }
-  for (std::size_t line = 0; line < lines.size() && unfound > 0; ++line) {
-    std::uint32_t s = 0;  // no name spans lines
-    for (const char c : lines[line]) {
+  counted.clear();
+  counted.shrink_to_fit();
+  std::string_view text;
+  std::size_t id;
+  for (bool first = true; (first || unfound > 0) && lines.Next(text, id); first = false) {
+    if (first) firstAt[0] = id;  // the empty name
+    std::uint32_t s = 0;         // no name spans lines
+    for (const char c : text) {
       s = automaton.Step(s, static_cast<unsigned char>(c));
       if (s != 0)
         automaton.Report(s, [&](std::uint32_t v) {
-          firstAt[v] = line;
+          firstAt[v] = id;
           --unfound;
         });
     }
   }
+  automaton.ReleaseSearch();
   std::vector<std::size_t> result(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) result[i] = firstAt[automaton.End(i)];
   return result;
+}
+
+std::vector<std::size_t> FirstLinesContaining(std::span<const std::string_view> names,
+                                              std::span<const std::string_view> lines) {
+  class Indexed final : public LineSource {
+   public:
+    explicit Indexed(std::span<const std::string_view> lines) : m_lines(lines) {}
+    bool Next(std::string_view& line, std::size_t& id) override {
+      if (m_next == m_lines.size()) return false;
+      id = m_next;
+      line = m_lines[m_next++];
+      return true;
+    }
+
+   private:
+    std::span<const std::string_view> m_lines;
+    std::size_t m_next = 0;
+  } source(lines);
+  return FirstLinesContaining(names, source, lines.size());
 }
 
 }  // namespace vmx

@@ -15,4 +15,18 @@ namespace vmx {
 std::vector<std::size_t> FirstLinesContaining(std::span<const std::string_view> names,
                                               std::span<const std::string_view> lines);
 
+// The lines of a text one at a time, so that a caller need not index them all
+// to ask; each comes with the number it is to be answered by.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // False after the last line.
+  virtual bool Next(std::string_view& line, std::size_t& id) = 0;
+};
+
+// The same over lines from a source: the id of the first line holding each
+// name, or none when no line does.
+std::vector<std::size_t> FirstLinesContaining(std::span<const std::string_view> names, LineSource& lines,
+                                              std::size_t none);
+
 }  // namespace vmx

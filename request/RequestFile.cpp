@@ -1,6 +1,9 @@
 #include "request/RequestFile.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/Text.h"
@@ -15,7 +18,18 @@ bool IsBlankLine(std::string_view s) { return s.find_first_not_of(" \t") == std:
 
 // In one read when the file is as long as it says; /proc files say 0.
 std::string ReadWhole(CFile& f) {
-  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(f.GetLength(), 0)) + 1, '\0');
+  const std::size_t length = static_cast<std::size_t>(std::max<std::int64_t>(f.GetLength(), 0)) + 1;
+  std::string bytes;
+  bytes.reserve(length);
+  // A large file fills its buffer a huge page at a time where the system
+  // allows it: a fault each 4 KiB costs more than the copy.
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  if (length >= 4 * kHuge) {
+    const auto first = (reinterpret_cast<std::uintptr_t>(bytes.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(bytes.data()) + length) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  bytes.resize(length);
   std::size_t used = 0;
   for (;;) {
     if (used == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
@@ -37,17 +51,39 @@ std::string Decode(std::string bytes) {
   return vmx::IsValidUtf8(bytes) ? std::move(bytes) : vmx::Cp932ToUtf8(bytes);
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  while (!text.empty()) {
-    const auto lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line.substr(0, line.find('\0')));
-    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+// A line of the text: where it begins, where the next begins, and what the
+// reader sees of it (without LF, CR LF or anything from a NUL on).
+struct Line {
+  std::size_t begin, next;
+  std::string_view view;
+};
+
+// nul: whether the text holds a NUL at all; most never do.
+Line LineAt(std::string_view text, std::size_t begin, bool nul) {
+  const auto lf = text.find('\n', begin);
+  const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+  std::string_view view = text.substr(begin, end - begin);
+  if (lf != std::string_view::npos && view.ends_with('\r')) view.remove_suffix(1);
+  if (const void* at = nul ? std::memchr(view.data(), '\0', view.size()) : nullptr)
+    view = view.substr(0, static_cast<std::size_t>(static_cast<const char*>(at) - view.data()));
+  return {begin, lf == std::string_view::npos ? text.size() : lf + 1, view};
+}
+
+std::size_t NextLine(std::string_view text, std::size_t begin) {
+  const auto lf = text.find('\n', begin);
+  return lf == std::string_view::npos ? text.size() : lf + 1;
+}
+
+// Where the first header line at or after from begins; text.size() if none.
+// A header's first byte is a '[' at the start of a line.
+std::size_t NextHeader(std::string_view text, std::size_t from) {
+  while (from < text.size()) {
+    const auto bracket = text.find('[', from);
+    if (bracket == std::string_view::npos) return text.size();
+    if (bracket == 0 || text[bracket - 1] == '\n') return bracket;
+    from = NextLine(text, bracket);
   }
-  return lines;
+  return text.size();
 }
 
 // The name of a header line: after the '[', without its trailing ']', cut.
@@ -97,9 +133,10 @@ CRequestFile::CRequestFile() = default;
 BOOL CRequestFile::Open(const char* path) {
   m_status.Reset();
   m_text.clear();
-  m_lines.clear();
+  m_hasNul = false;
   m_deviceLines.clear();
   m_deviceLinesMade = false;
+  m_listedDevice = -1;
   m_lNextDevicePos = 0;
   m_lNextKindPos = 0;
   m_bKindFound = FALSE;
@@ -108,6 +145,7 @@ BOOL CRequestFile::Open(const char* path) {
   if (opened) {
     try {
       m_text = Decode(ReadWhole(m_file));
+      m_hasNul = std::memchr(m_text.data(), '\0', m_text.size()) != nullptr;
     } catch (const CFileException& e) {
       m_file.Abort();
       error = e;
@@ -119,38 +157,76 @@ BOOL CRequestFile::Open(const char* path) {
     m_status.Set(request_msg::kOpenFailed, m_status.fileErrorText);
     return FALSE;
   }
-  m_lines = SplitLines(m_text);
   return TRUE;
 }
 
 std::size_t CRequestFile::DeviceLine(const char* device) {
-  if (!device) return m_lines.size();
+  if (!device) return m_text.size();
+  const std::string_view name = device;
+  if (m_listedDevice < 0 || name != m_szDevice) return SearchDeviceLine(name);
   if (!m_deviceLinesMade) {
     std::vector<std::string_view> names;
-    for (std::string_view line : m_lines)
-      if (IsHeader(line)) names.push_back(DeviceName(line));
-    const std::vector<std::size_t> first = vmx::FirstLinesContaining(names, m_lines);
-    m_deviceLines.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) m_deviceLines.emplace(names[i], first[i]);
+    for (std::size_t h = NextHeader(m_text, 0); h < m_text.size(); h = NextHeader(m_text, NextLine(m_text, h)))
+      names.push_back(DeviceName(LineAt(m_text, h, m_hasNul).view));
+    class Lines final : public vmx::LineSource {
+     public:
+      Lines(std::string_view text, bool nul) : m_source(text), m_nul(nul) {}
+      bool Next(std::string_view& line, std::size_t& id) override {
+        if (m_at >= m_source.size()) return false;
+        const Line l = LineAt(m_source, m_at, m_nul);
+        line = l.view;
+        id = l.begin;
+        m_at = l.next;
+        return true;
+      }
+
+     private:
+      std::string_view m_source;
+      bool m_nul;
+      std::size_t m_at = 0;
+    } lines(m_text, m_hasNul);
+    m_deviceLines = vmx::FirstLinesContaining(names, lines, m_text.size());
     m_deviceLinesMade = true;
   }
-  if (const auto it = m_deviceLines.find(device); it != m_deviceLines.end()) return it->second;
-  // A name the file does not list.
+  return m_deviceLines[static_cast<std::size_t>(m_listedDevice)];
+}
+
+std::size_t CRequestFile::SearchDeviceLine(std::string_view name) const {
+  const std::string_view text = m_text;
+  if (name.find('\n') != std::string_view::npos) return text.size();  // no line holds one
+  for (std::size_t from = 0; from < text.size();) {
+    const void* hit = name.empty() ? text.data() + from
+                                   : ::memmem(text.data() + from, text.size() - from, name.data(), name.size());
+    if (!hit) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    const auto lf = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const Line line = LineAt(text, lf == std::string_view::npos ? 0 : lf + 1, m_hasNul);
+    if (at + name.size() <= line.begin + line.view.size()) return line.begin;
+    from = line.next;  // the rest of this line is past what the reader sees of it
+  }
+  return text.size();
+}
+
+bool CRequestFile::HasDevice(const char* device) const {
+  if (!device) return false;
   const std::string_view name = device;
-  for (std::size_t i = 0; i < m_lines.size(); ++i)
-    if (m_lines[i].find(name) != std::string_view::npos) return i;
-  return m_lines.size();
+  for (std::size_t h = NextHeader(m_text, 0); h < m_text.size(); h = NextHeader(m_text, NextLine(m_text, h)))
+    if (DeviceName(LineAt(m_text, h, m_hasNul).view) == name) return true;
+  return false;
 }
 
 const char* CRequestFile::NextDevice() {
   m_status.Reset();
-  for (std::size_t i = m_lNextDevicePos; i < m_lines.size(); ++i) {
-    if (!IsHeader(m_lines[i])) continue;
-    m_lNextDevicePos = i + 1;
-    m_szDevice.assign(DeviceName(m_lines[i]));
+  const std::size_t h = NextHeader(m_text, m_lNextDevicePos);
+  if (h < m_text.size()) {
+    const Line line = LineAt(m_text, h, m_hasNul);
+    m_lNextDevicePos = line.next;
+    m_szDevice.assign(DeviceName(line.view));
+    ++m_listedDevice;
     return m_szDevice.c_str();
   }
   m_lNextDevicePos = 0;
+  m_listedDevice = -1;
   return nullptr;
 }
 
@@ -159,16 +235,17 @@ const char* CRequestFile::NextKind(const char* device) {
   std::size_t i = m_lNextKindPos;
   if (i == 0) {
     m_bKindFound = FALSE;
-    i = std::min(DeviceLine(device) + 1, m_lines.size());
+    i = NextLine(m_text, DeviceLine(device));
   }
-  for (; i < m_lines.size(); ++i) {
-    const std::string_view line = m_lines[i];
-    if (IsHeader(line)) break;
+  while (i < m_text.size()) {
+    const Line line = LineAt(m_text, i, m_hasNul);
+    i = line.next;
+    if (IsHeader(line.view)) break;
     // A definition without a label can be neither chosen nor built.
-    if (IsBlankLine(line) || line[0] == '!' || line[0] == ';') continue;
+    if (IsBlankLine(line.view) || line.view[0] == '!' || line.view[0] == ';') continue;
     m_bKindFound = TRUE;
-    m_lNextKindPos = i + 1;
-    m_szKind.assign(vmx::Utf8Prefix(line.substr(0, line.find(';')), kNameChars));
+    m_lNextKindPos = line.next;
+    m_szKind.assign(vmx::Utf8Prefix(line.view.substr(0, line.view.find(';')), kNameChars));
     return m_szKind.c_str();
   }
   if (!m_bKindFound) m_status.Set(request_msg::kNoDefinition);
@@ -187,11 +264,13 @@ const BYTE* CRequestFile::Assemble(const char* device, const char* kind, BYTE de
   std::string def;
   if (kind && *kind) {
     const std::string_view label = kind;
-    for (std::size_t i = DeviceLine(device) + 1; i < m_lines.size(); ++i) {
-      if (m_lines[i].starts_with(label)) {
-        def = m_lines[i];
+    for (std::size_t i = NextLine(m_text, DeviceLine(device)); i < m_text.size();) {
+      const Line line = LineAt(m_text, i, m_hasNul);
+      if (line.view.starts_with(label)) {
+        def = line.view;
         break;
       }
+      i = line.next;
     }
   }
 

@@ -1,24 +1,25 @@
 // The bulkreq.ini reader: lists the devices of the file and the kinds of
 // request each defines, and builds the bytes of a request.
 //
-// Open takes the whole file into memory, decodes it once and indexes its
-// lines; every later call answers from memory, so a listing or a build never
-// fails on the file and a file of any size costs time and memory in
-// proportion to it. A leading byte order mark is skipped and declares UTF-8
-// (a stray byte then reads as U+FFFD); without one the file is UTF-8 when all
-// of it is, otherwise code page 932. Names and labels come out as UTF-8 either
+// Open takes the whole file into memory and decodes it once; every later call
+// answers from memory, so a listing or a build never fails on the file. Lines
+// are found as they are read, not indexed, so the file's text is nearly all
+// the memory a reader takes. A leading byte order mark is skipped and
+// declares UTF-8 (a stray byte then reads as U+FFFD); without one the file is
+// UTF-8 when all of it is, otherwise code page 932. Names and labels come out as UTF-8 either
 // way, their limits counted in characters. Lines are taken whole, whatever
-// their length; positions are line numbers.
+// their length; positions are the byte offsets where lines begin.
 //
-// The first line that contains a device name is found for all the file's
-// device names together, the first time one is asked for.
+// The first line that contains a device name is searched for when the name is
+// asked for, up to that line only. A listing, asking for the kinds of each
+// device NextDevice gives in turn, instead finds the lines of all the file's
+// device names together in one pass, the first time it asks.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "status/StatusRecord.h"
@@ -44,6 +45,9 @@ class CRequestFile {
   // The next device name in file order (cut to 39 characters), valid until the
   // next read; null when none is left, and the listing starts over.
   const char* NextDevice();
+  // Whether a header names the device (its name cut as NextDevice gives
+  // it); looks no further than that header.
+  bool HasDevice(const char* device) const;
   // The next kind label of the device (cut to 39 characters), or null at the
   // end of its section: message 2 when the listing found none. A new listing
   // begins after a null. A definition with an empty label (a line beginning
@@ -64,15 +68,19 @@ class CRequestFile {
   StatusRecord m_status;
 
  private:
-  // The first line containing the device name; m_lines.size() when none does.
+  // Where the first line containing the device name begins; m_text.size()
+  // when none does.
   std::size_t DeviceLine(const char* device);
+  std::size_t SearchDeviceLine(std::string_view name) const;
 
   CFile m_file;
-  std::string m_text;                   // the whole file, decoded
-  std::vector<std::string_view> m_lines;  // into m_text, without LF, CR LF or anything from a NUL on
-  // The device line of every name NextDevice gives, made on first use.
-  std::unordered_map<std::string_view, std::size_t> m_deviceLines;  // names into m_text
+  std::string m_text;  // the whole file, decoded
+  bool m_hasNul = false;  // a NUL in it, where a line ends for the reader
+  // The device line of each header in file order, made when a listing first
+  // asks; m_listedDevice is the header NextDevice gave last (-1: none).
+  std::vector<std::size_t> m_deviceLines;
   bool m_deviceLinesMade = false;
+  std::ptrdiff_t m_listedDevice = -1;
   std::string m_szDevice;
   std::string m_szKind;
   std::array<BYTE, kRequestBytes> m_request{};

@@ -1,9 +1,16 @@
 // bulkreq.ini of many devices: `request list` and `request build` against a
 // plain count of the file's lines (list within 100 times the count on the
-// 5 MB file, and time per MB flat across sizes), then the
-// breadth-first walk over 20,000 directories against a plain recursive
-// listing of the same tree.
+// 5 MB file, and time per MB flat across sizes) and against awk printing the
+// same listing, checked byte for byte (on the 55 MB file: `velmorax request
+// list` as a process no slower than awk, within 1.5 times the file's size in
+// memory beyond what the program takes to start, and a build of the first
+// device within a tenth of the listing's time); then the breadth-first walk
+// over 20,000 directories against a plain recursive listing of the same tree.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/Requests.h"
@@ -60,6 +69,60 @@ std::size_t CountLines(const std::string& path) {
   return lines;
 }
 
+// The listing as awk prints it: each header's name without its trailing
+// brackets, then each definition's label indented.
+constexpr const char* kAwkListing = R"(/^\[/ { n = substr($0, 2); sub(/\]+$/, "", n); print n; dev = 1; next }
+dev && !/^[ \t]*$/ && !/^[!;]/ { k = $0; sub(/;.*/, "", k); print "  " k })";
+
+struct Run {
+  double seconds = 0;
+  long peakKiB = 0;
+  bool ok = false;
+};
+
+// A program run with its output to a file: wall time and peak memory.
+Run Spawn(const std::vector<std::string>& args, const std::string& out) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Run r;
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) == pid) {
+      r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      r.peakKiB = usage.ru_maxrss;
+      r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return r;
+}
+
+// The fastest of a few runs, with the largest peak seen.
+Run Best(const std::vector<std::string>& args, const std::string& out, int repeats) {
+  Run best;
+  best.seconds = 1e30;
+  best.ok = true;
+  for (int i = 0; i < repeats; ++i) {
+    const Run r = Spawn(args, out);
+    best.ok &= r.ok;
+    best.seconds = std::min(best.seconds, r.seconds);
+    best.peakKiB = std::max(best.peakKiB, r.peakKiB);
+  }
+  return best;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
 void MakeTree(const std::filesystem::path& root, int wide, int deep) {
   for (int i = 0; i < wide; ++i)
     for (int j = 0; j < deep; ++j) std::filesystem::create_directories(root / ("d" + std::to_string(i)) / ("e" + std::to_string(j)));
@@ -74,8 +137,11 @@ int main() {
   const vmx::cli::Io io{devnull, stderr, vmx::cli::Language::English};
   bool ok = true;
 
-  std::printf("%-8s %8s %9s %12s %12s %12s %8s\n", "file", "devices", "lines", "count ms/MB", "list ms/MB",
-              "build ms/MB", "list/cnt");
+  const std::string awkScript = (dir / "listing.awk").string();
+  std::ofstream(awkScript) << kAwkListing << "\n";
+  const std::string velmorax = VMX_PROGRAM;
+  std::printf("%-8s %8s %9s %12s %12s %12s %8s %12s %8s\n", "file", "devices", "lines", "count ms/MB", "list ms/MB",
+              "build ms/MB", "list/cnt", "awk ms/MB", "list/awk");
   double smallestListPerMb = 0;
   // 50 KB, 500 KB and 5 MB.
   for (const std::size_t devices : {275u, 2'750u, 27'505u}) {
@@ -98,14 +164,45 @@ int main() {
       std::fprintf(stderr, "request list or build failed on %s\n", path.c_str());
       ok = false;
     }
+    const std::string ours = (dir / "ours.txt").string(), theirs = (dir / "awk.txt").string();
+    const Run awk = Best({"awk", "-f", awkScript, path}, theirs, repeats);
+    const Run program = Spawn({velmorax, "request", "list", "--file", path}, ours);
+    if (!awk.ok || !program.ok || Contents(ours) != Contents(theirs)) {
+      std::fprintf(stderr, "the listing of %s differs from awk's\n", path.c_str());
+      ok = false;
+    }
     const double listPerMb = listed * 1e3 / mb;
-    std::printf("%-8s %8zu %9zu %12.3f %12.3f %12.3f %8.1f\n", (std::to_string(size / 1000) + " KB").c_str(), devices,
-                lines, count * 1e3 / mb, listPerMb, build * 1e3 / mb, listed / count);
+    std::printf("%-8s %8zu %9zu %12.3f %12.3f %12.3f %8.1f %12.3f %8.2f\n", (std::to_string(size / 1000) + " KB").c_str(),
+                devices, lines, count * 1e3 / mb, listPerMb, build * 1e3 / mb, listed / count, awk.seconds * 1e3 / mb,
+                listed / awk.seconds);
     if (devices == 27'505u) ok &= listed / count <= 100;
     // Slack for the machine's noise and for a file that no longer fits the
     // processor's caches, which costs the plain count as much (see its column).
     if (smallestListPerMb > 0) ok &= listPerMb <= smallestListPerMb * 1.5;
     if (smallestListPerMb == 0) smallestListPerMb = listPerMb;
+  }
+
+  // 55 MB: the program as a user runs it, against awk, one after the other.
+  {
+    const std::size_t devices = 286'000;
+    const std::string path = (dir / "bulkreq-55MB.ini").string();
+    WriteFile(path, devices);
+    const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    const std::string out = (dir / "out.txt").string();
+    const Run start = Best({velmorax, "--version"}, out, 3);
+    const Run program = Best({velmorax, "request", "list", "--file", path}, out, 5);
+    const Run awk = Best({"awk", "-f", awkScript, path}, out, 5);
+    const Run first = Best({velmorax, "request", "build", "--file", path, DeviceName(1), "All voices"}, out, 5);
+    const double beyond = static_cast<double>(program.peakKiB - start.peakKiB) * 1024 / 1e6;
+    std::printf("55 MB, %zu devices: velmorax request list %.3f s, awk %.3f s (%.2f times); peak memory %ld KiB, "
+                "%.2f times the file beyond the %ld KiB the program starts with; build of the first device %.3f s\n",
+                devices, program.seconds, awk.seconds, program.seconds / awk.seconds, program.peakKiB, beyond / mb,
+                start.peakKiB, first.seconds);
+    ok &= program.ok && awk.ok && first.ok;
+    ok &= program.seconds <= awk.seconds * 1.05;  // the machine's noise
+    ok &= beyond <= mb * 1.5;
+    ok &= first.seconds <= program.seconds / 10;
+    std::filesystem::remove(path);
   }
 
   const std::filesystem::path tree = dir / "tree";

@@ -141,6 +141,38 @@ TEST_F(RequestFileTest, KindListings) {
   }
 }
 
+// A listing finds the device lines of all names in one pass; a device asked
+// for by name searches for its own. Both must find the same line, wherever
+// what the reader sees of a line ends.
+TEST_F(RequestFileTest, KindsWhileListingAgreeWithKindsAskedByName) {
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a name inside an earlier header and a later one", "[SYNTH-X]\nX;F0 F7;\n[SYNTH]\nS;F0 F7;\n[SYNTH-XY]\nY;F0 F7;\n"},
+      {"a name in an earlier comment", "! B first\n[A]\nA1;F0 F7;\n[B]\nB1;F0 F7;\n"},
+      {"a name past a NUL does not count", std::string("! \0B\n[A]\nA1;F0 F7;\n[B]\nB1;F0 F7;\n", 30)},
+      {"nor one across the CR of a CR LF", "!B\r\n[B\r]\nB1;F0 F7;\n[C]\nC1;F0 F7;\n"},
+      {"an empty name is in the first line", "K;F0 F7;\n[]\nE;F0 F7;\n[D]\nD1;F0 F7;\n"},
+      {"a last line without a line end", "[A]\nA1;F0 F7;\n[B]"},
+      {"repeated names", "[R]\nR1;F0 F7;\n[R]\nR2;F0 F7;\n"},
+  };
+  for (const auto& c : cases) {
+    CRequestFile& f = Load(c.file);
+    std::vector<std::pair<std::string, std::vector<std::string>>> listed;
+    while (const char* d = f.NextDevice()) {
+      listed.push_back({d, {}});
+      while (const char* k = f.NextKind(d)) listed.back().second.push_back(k);
+    }
+    ASSERT_FALSE(listed.empty()) << c.what;
+    for (const auto& [device, kinds] : listed) {
+      EXPECT_EQ(Kinds(f, device.c_str()), kinds) << c.what << ": " << device;
+      EXPECT_TRUE(f.HasDevice(device.c_str())) << c.what << ": " << device;
+    }
+    EXPECT_FALSE(f.HasDevice("absent")) << c.what;
+  }
+}
+
 TEST_F(RequestFileTest, ListingsAndBuildsKeepTheirOwnPlaces) {
   CRequestFile& f = Load(kExample);
   EXPECT_STREQ(f.NextDevice(), "SYNTH-A");
