@@ -235,8 +235,6 @@ void WindowWidget::HandleKey(int key) {
       return;
     }
     m.id = defaultId;
-    for (QWidget* c : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (ControlId(c) == defaultId && !c->isEnabled()) return;
   } else {
     return;
   }
