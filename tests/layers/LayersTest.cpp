@@ -18,6 +18,7 @@ TEST(Layers, TheTreeKeepsItsIncludeDirections) {
   ASSERT_NE(root, nullptr);
   ASSERT_TRUE(fs::is_directory(fs::path(root) / "platform"));
   for (const auto& v : CheckTree(root)) ADD_FAILURE() << Describe(v);
+  for (const auto& v : vmx::layers::CheckLinks(root)) ADD_FAILURE() << Describe(v);
 }
 
 class PlantedTree : public ::testing::Test {
@@ -60,6 +61,25 @@ TEST_F(PlantedTree, EachKindOfBreachIsNamedWithItsFileAndLine) {
                                    [&](const auto& v) { return Describe(v).rfind(c.want, 0) == 0; });
     EXPECT_TRUE(named) << c.want;
   }
+}
+
+// The links say the same as the includes: a needless link across the layers
+// is a breach even when no file includes anything of the target.
+TEST_F(PlantedTree, ALinkAcrossTheLayersIsNamedWithItsCMakeFileAndLine) {
+  Plant("cli/CMakeLists.txt", "vmx_library(vmx_cli SOURCES Cli.cpp LIBS vmx_midi)\n");
+  Plant("keyboard/CMakeLists.txt", "vmx_subsystem(keyboard LIBS vmx_framework)\n");
+  Plant("midi/CMakeLists.txt", "# the device object\nvmx_subsystem(midi\n  LIBS vmx_status vmx_keyboard)\n");
+  Plant("request/CMakeLists.txt", "vmx_subsystem(request LIBS vmx_files)\ntarget_link_libraries(vmx_request PUBLIC vmx_midi_win)\n");
+  Plant("app/CMakeLists.txt", "vmx_subsystem(app LIBS vmx_framework\n  WIN_LIBS vmx_midi vmx_cli)\n");
+  const std::vector<std::string> want = {
+      "app/CMakeLists.txt:1: links vmx_cli (one front end includes the other)",
+      "midi/CMakeLists.txt:2: links vmx_keyboard (reaches up to the keyboard layer)",
+      "request/CMakeLists.txt:2: links vmx_midi_win (a core includes a window target)",
+  };
+  std::vector<std::string> found;
+  for (const auto& v : vmx::layers::CheckLinks(m_root)) found.push_back(Describe(v));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, want);
 }
 
 }  // namespace

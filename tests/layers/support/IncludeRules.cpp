@@ -1,6 +1,9 @@
 #include "tests/layers/support/IncludeRules.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -114,8 +117,100 @@ std::vector<Violation> CheckTree(const fs::path& root) {
   return out;
 }
 
+namespace {
+
+// The build's own calls that link a target: what each names, by file and line.
+struct LinkCall {
+  std::string kind;  // vmx_subsystem, vmx_library, add_executable, target_link_libraries
+  std::vector<std::string> words;
+  int line = 0;
+};
+
+std::vector<LinkCall> ReadLinkCalls(const fs::path& file) {
+  std::ifstream in(file);
+  std::string text, line;
+  while (std::getline(in, line)) text += line.substr(0, line.find('#')) + "\n";
+  static const std::regex call(R"(\b(vmx_subsystem|vmx_library|add_executable|target_link_libraries)\s*\(([^)]*)\))");
+  std::vector<LinkCall> calls;
+  for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+    LinkCall c{(*it)[1], {}, 1 + static_cast<int>(std::count(text.begin(), text.begin() + it->position(), '\n'))};
+    std::istringstream words((*it)[2].str());
+    for (std::string w; words >> w;) c.words.push_back(w);
+    if (!c.words.empty()) calls.push_back(std::move(c));
+  }
+  return calls;
+}
+
+// The unit of a folder's targets; framework/ holds its core's.
+std::optional<Unit> FolderUnit(const std::string& folder) {
+  if (auto u = UnitOf(folder)) return u;
+  return UnitOf(folder + "core/");
+}
+
+}  // namespace
+
+std::vector<Violation> CheckLinks(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& row : kTable) {
+    const fs::path dir = root / row.prefix;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file() && e.path().filename() == "CMakeLists.txt") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+
+  // Where each target is made, then what each links.
+  std::map<std::string, std::pair<std::string, Unit>> made;  // target: its folder and unit
+  struct Link {
+    std::string file, from, to;
+    int line;
+  };
+  std::vector<Link> links;
+  for (const auto& file : files) {
+    const std::string cmake = Generic(fs::relative(file, root));
+    const std::string folder = Generic(fs::relative(file.parent_path(), root)) + "/";
+    for (const LinkCall& c : ReadLinkCalls(file)) {
+      const std::string& name = c.words[0];
+      auto note = [&](const std::string& target, const std::string& where) {
+        if (auto u = FolderUnit(where)) made[target] = {where, *u};
+      };
+      auto linksOf = [&](const std::string& from, std::size_t first, const std::set<std::string>& stops) {
+        for (std::size_t i = first; i < c.words.size() && !stops.count(c.words[i]); ++i)
+          if (c.words[i].rfind("vmx_", 0) == 0) links.push_back({cmake, from, c.words[i], c.line});
+      };
+      auto after = [&](const char* word) {
+        const auto at = std::find(c.words.begin(), c.words.end(), word);
+        return at == c.words.end() ? c.words.size() : static_cast<std::size_t>(at - c.words.begin()) + 1;
+      };
+      if (c.kind == "vmx_subsystem") {
+        note("vmx_" + name, folder);
+        note("vmx_" + name + "_win", folder + "win/");
+        linksOf("vmx_" + name, after("LIBS"), {"WIN_LIBS"});
+        linksOf("vmx_" + name + "_win", after("WIN_LIBS"), {"LIBS"});
+      } else if (c.kind == "vmx_library") {
+        note(name, folder);
+        linksOf(name, after("LIBS"), {"SOURCES"});
+      } else if (c.kind == "add_executable") {
+        note(name, folder);
+      } else {
+        linksOf(name, 1, {});
+      }
+    }
+  }
+  std::vector<Violation> out;
+  for (const Link& l : links) {
+    const auto a = made.find(l.from), b = made.find(l.to);
+    if (a == made.end() || b == made.end()) continue;
+    // A link is checked as an include from the one folder into the other.
+    if (auto why = Check(a->second.first, b->second.first, false)) out.push_back({l.file, l.line, l.to, *why, true});
+  }
+  return out;
+}
+
 std::string Describe(const Violation& v) {
-  return v.file + ":" + std::to_string(v.line) + ": includes " + v.include + " (" + v.why + ")";
+  return v.file + ":" + std::to_string(v.line) + (v.link ? ": links " : ": includes ") + v.include + " (" + v.why +
+         ")";
 }
 
 }  // namespace vmx::layers
