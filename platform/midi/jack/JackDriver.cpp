@@ -24,6 +24,7 @@
 #include "platform/midi/Pacer.h"
 #include "platform/midi/SystemDriverNames.h"
 #include "platform/midi/jack/JackFramer.h"
+#include "platform/midi/jack/JackInputRing.h"
 
 namespace vmx::midi {
 
@@ -470,8 +471,8 @@ class JackInput final : public InputAssembler, public RtPort {
         m_port(port),
         m_watch(*m_core, port, std::move(peer)),
         m_xrunsAtOpen(m_core->Xruns()),
-        m_ring(jack_ringbuffer_create(kInputRingBytes)) {
-    if (!m_ring) return;
+        m_ring(kInputRingBytes) {
+    if (!m_ring.Usable()) return;
     m_slot = m_core->Attach(this);
     if (m_slot >= 0) m_reader = std::jthread([this](std::stop_token stop) { Run(stop); });
   }
@@ -484,7 +485,6 @@ class JackInput final : public InputAssembler, public RtPort {
       m_reader.join();
     }
     m_core->Unregister(m_port);
-    if (m_ring) jack_ringbuffer_free(m_ring);
   }
 
   bool Usable() const { return m_slot >= 0; }
@@ -498,18 +498,10 @@ class JackInput final : public InputAssembler, public RtPort {
       jack_midi_event_t ev;
       if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0) continue;
       if (ev.size == 1 && ev.buffer[0] >= 0xF8) continue;  // a lone real-time byte is no part of a dump
-      if (jack_ringbuffer_write_space(m_ring) >= ev.size) {
-        PublishHole();
-        jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(ev.buffer), ev.size);
-        m_ringWritten += ev.size;
-      } else {
-        // The hole is remembered where it is in the stream, so the message
-        // it cuts ends there and not where the reader happens to be.
-        m_holeBytes += ev.size;
-      }
+      m_ring.Put(ev.buffer, ev.size);
       any = true;
     }
-    PublishHole();
+    m_ring.EndCycle();
     if (any) m_arrived.Post();
   }
 
@@ -529,61 +521,14 @@ class JackInput final : public InputAssembler, public RtPort {
     }
   }
 
-  // Process callback: a hole that has its place in the stream now goes to the reader.
-  void PublishHole() noexcept {
-    if (m_holeBytes == 0) return;
-    const std::size_t head = m_holeHead.load(std::memory_order_relaxed);
-    if (head - m_holeTail.load(std::memory_order_acquire) < m_holes.size()) {
-      m_holes[head % m_holes.size()] = {m_ringWritten, m_holeBytes};
-      m_holeHead.store(head + 1, std::memory_order_release);
-    } else {
-      m_lost.fetch_add(m_holeBytes, std::memory_order_relaxed);  // too many to place: counted all the same
-    }
-    m_holeBytes = 0;
-  }
-
-  void Drain() {
-    for (;;) {
-      // Bytes up to the next hole, then the hole.
-      const std::size_t tail = m_holeTail.load(std::memory_order_relaxed);
-      const bool hole = tail != m_holeHead.load(std::memory_order_acquire);
-      const Hole next = hole ? m_holes[tail % m_holes.size()] : Hole{};
-      jack_ringbuffer_data_t vec[2];
-      jack_ringbuffer_get_read_vector(m_ring, vec);
-      std::size_t total = vec[0].len + vec[1].len;
-      if (hole) total = std::min<std::uint64_t>(total, next.at - m_ringRead);
-      const std::size_t first = std::min(total, vec[0].len);
-      if (first) Receive({reinterpret_cast<const BYTE*>(vec[0].buf), first});
-      if (total > first) Receive({reinterpret_cast<const BYTE*>(vec[1].buf), total - first});
-      jack_ringbuffer_read_advance(m_ring, total);
-      m_ringRead += total;
-      if (hole && m_ringRead == next.at) {
-        CountLost(next.bytes);
-        m_holeTail.store(tail + 1, std::memory_order_release);
-        continue;
-      }
-      if (total == 0) break;
-    }
-    if (const std::uint64_t lost = m_lost.exchange(0, std::memory_order_relaxed)) CountLost(lost);
-  }
+  void Drain() { m_ring.Drain(*this); }
 
   std::shared_ptr<JackCore> m_core;
   jack_port_t* m_port;
   PeerWatch m_watch;  // reader only
   const std::uint64_t m_xrunsAtOpen;
-  jack_ringbuffer_t* m_ring;
+  JackInputRing m_ring;
   int m_slot = -1;
-  // Events the full ring could not take: where each run of them was in the
-  // stream (bytes written to the ring before it) and how many bytes it held.
-  struct Hole {
-    std::uint64_t at = 0;
-    std::uint64_t bytes = 0;
-  };
-  std::array<Hole, 64> m_holes{};
-  std::atomic<std::size_t> m_holeHead{0}, m_holeTail{0};
-  std::atomic<std::uint64_t> m_lost{0};  // holes that found no place
-  std::uint64_t m_ringWritten = 0, m_holeBytes = 0;  // process callback only
-  std::uint64_t m_ringRead = 0;                     // reader only
   Signal m_arrived;
   std::jthread m_reader;  // last: stopped in the destructor before the rest goes
 };

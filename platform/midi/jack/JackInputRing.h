@@ -1,0 +1,56 @@
+// What a JACK input's process callback hands its reader thread: the events'
+// bytes through a lock-free ring, and where the ring had no room for an event
+// (a hole, with its place in the stream, so that the message it cuts ends
+// there and the bytes are counted as lost).
+//
+// Put and EndCycle are the process callback's (real-time safe: no
+// allocation, no lock); Drain is the reader's.
+#pragma once
+
+#include <jack/ringbuffer.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace vmx::midi {
+
+class InputAssembler;
+
+class JackInputRing {
+ public:
+  explicit JackInputRing(std::size_t bytes) : m_ring(jack_ringbuffer_create(bytes)) {}
+  ~JackInputRing() {
+    if (m_ring) jack_ringbuffer_free(m_ring);
+  }
+  JackInputRing(const JackInputRing&) = delete;
+  JackInputRing& operator=(const JackInputRing&) = delete;
+
+  bool Usable() const { return m_ring != nullptr; }
+
+  // Process callback: one event's bytes, or a hole when the ring is full.
+  void Put(const std::uint8_t* data, std::size_t size) noexcept;
+  // Process callback, once a cycle's events are in: the hole under way gets its place.
+  void EndCycle() noexcept { PublishHole(); }
+  // Reader: every byte put so far into the assembler, each hole counted lost where it was.
+  void Drain(InputAssembler& to);
+
+ private:
+  void PublishHole() noexcept;
+
+  jack_ringbuffer_t* m_ring;
+  // Events the full ring could not take: where each run of them was in the
+  // stream (bytes written to the ring before it) and how many bytes it held.
+  struct Hole {
+    std::uint64_t at = 0;
+    std::uint64_t bytes = 0;
+  };
+  std::array<Hole, 64> m_holes{};
+  std::atomic<std::size_t> m_holeHead{0}, m_holeTail{0};
+  std::atomic<std::uint64_t> m_lost{0};              // holes that found no place
+  std::uint64_t m_ringWritten = 0, m_holeBytes = 0;  // process callback only
+  std::uint64_t m_ringRead = 0;                      // reader only
+};
+
+}  // namespace vmx::midi

@@ -1,0 +1,68 @@
+// What a JACK input's process callback hands its reader: an event the full
+// ring cannot take is a hole where it was in the stream, counted as lost and
+// ending the message it cuts, never bytes silently missing.
+#if defined(VMX_SYSTEM_MIDI)
+
+#include "platform/midi/jack/JackInputRing.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/midi/InputAssembler.h"
+
+namespace {
+
+using vmx::midi::InputAssembler;
+using vmx::midi::JackInputRing;
+using Bytes = std::vector<BYTE>;
+
+Bytes Event(std::size_t size, bool first, bool last, BYTE seed) {
+  Bytes e(size, seed);
+  if (first) e.front() = 0xF0;
+  if (last) e.back() = 0xF7;
+  return e;
+}
+
+TEST(JackInputRing, AnEventTheFullRingCannotTakeIsCountedLostWhereItWas) {
+  InputAssembler in;
+  std::vector<std::vector<char>> blocks(3, std::vector<char>(64));
+  std::vector<MIDIHDR> headers(3);
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    headers[i].lpData = blocks[i].data();
+    headers[i].dwBufferLength = 64;
+    headers[i].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
+    ASSERT_EQ(in.AddBuffer(&headers[i]), MMSYSERR_NOERROR);
+  }
+  ASSERT_EQ(in.Start(), MMSYSERR_NOERROR);
+
+  JackInputRing ring(64);  // 63 bytes of room
+  ASSERT_TRUE(ring.Usable());
+  const Bytes a = Event(22, true, true, 1);
+  const Bytes head = Event(31, true, false, 2);  // a long message sent in pieces
+  const Bytes tail = Event(20, false, true, 2);  // no room for it
+  const Bytes c = Event(22, true, true, 3);
+  // One process cycle, then the reader, then the next cycle.
+  ring.Put(a.data(), a.size());
+  ring.Put(head.data(), head.size());
+  ring.Put(tail.data(), tail.size());
+  ring.EndCycle();
+  ring.Drain(in);
+  ring.Put(c.data(), c.size());
+  ring.EndCycle();
+  ring.Drain(in);
+
+  EXPECT_EQ(in.LostBytes(), tail.size());
+  std::vector<Bytes> got;
+  for (const MIDIHDR& h : headers) {
+    ASSERT_TRUE(h.dwFlags.load() & MHDR_DONE);
+    got.emplace_back(h.lpData, h.lpData + h.dwBytesRecorded);
+  }
+  // The cut message keeps what came of it, ended at the hole.
+  EXPECT_EQ(got, (std::vector<Bytes>{a, head, c}));
+  in.Reset();
+}
+
+}  // namespace
+
+#endif
