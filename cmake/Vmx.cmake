@@ -33,11 +33,17 @@ function(vmx_subsystem name)
   endif()
 endfunction()
 
-# vmx_test(name LABEL label SOURCES ... LIBS ... [RESOURCE_LOCK lock]):
-# a GoogleTest executable whose cases CTest discovers one by one.
+# vmx_test(name LABEL label SOURCES ... LIBS ... [RESOURCE_LOCK lock] [LAUNCHER program]):
+# a GoogleTest executable whose cases CTest discovers one by one; with
+# LAUNCHER, each case runs as "program executable --gtest_filter=...".
 function(vmx_test name)
-  cmake_parse_arguments(A "" "LABEL;RESOURCE_LOCK;FIXTURES;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;RESOURCE_LOCK;FIXTURES;TIMEOUT;LAUNCHER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(A_LAUNCHER)
+    # GoogleTest's discovery runs the cases through this property, cross
+    # compiling or not.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${A_LAUNCHER})
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(props LABELS "${A_LABEL}")

@@ -96,22 +96,20 @@ class Peer {
   bool m_ready = false;
 };
 
-// A JACK server of the test's own, for what would disturb the shared one (a
-// client killed mid-cycle stalls a synchronous server for a long while) or
-// needs other settings; stopped when the test leaves.
+// A further JACK server in the test's world, for what would disturb the
+// test's own (a client killed mid-cycle stalls a synchronous server for a long
+// while) or needs other settings; stopped when the test leaves (the stop waits
+// out a killed client where it has to).
 class OwnServer {
  public:
-  OwnServer(const std::string& suffix, const std::string& mode, std::chrono::seconds recover = 0s)
-      : m_recover(recover),
-        m_name(std::string(TestJackServerName()) + "-" + suffix),
-        m_state(std::string(VMX_JACK_STATE_DIR) + "-" + suffix) {
+  OwnServer(const std::string& suffix, const std::string& mode)
+      : m_name(std::string(TestJackServerName()) + "-" + suffix),
+        m_state(std::string(TestWorldVariable("VMX_TEST_JACK_STATE")) + "/" + suffix) {
     const std::string start = std::string(VMX_JACK_SERVER_SCRIPT) + " start " + m_name + " " + m_state + " " + mode +
                               " >/dev/null";
-    m_started = std::system(start.c_str()) == 0;  // waits its turn when JACK has no server to spare
+    m_started = std::system(start.c_str()) == 0;
   }
   ~OwnServer() {
-    // A server still waiting out a killed client would not stop cleanly.
-    std::this_thread::sleep_for(m_recover);
     const std::string stop = std::string(VMX_JACK_SERVER_SCRIPT) + " stop " + m_name + " " + m_state + " >/dev/null";
     (void)!std::system(stop.c_str());
   }
@@ -119,7 +117,6 @@ class OwnServer {
   const std::string& Name() const { return m_name; }
 
  private:
-  std::chrono::seconds m_recover;
   std::string m_name, m_state;
   bool m_started = false;
 };
@@ -280,11 +277,12 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
   const Bytes dump = MixedDump(400 << 10);
   box.Write("dump.syx", dump);
   // Short client timeout: it waits out a killed client for ten times that.
-  OwnServer server("killed", "sync 500", 6s);
-  ASSERT_TRUE(server.Started());
-  box.SetEnv("JACK_DEFAULT_SERVER", server.Name());
+  // Each half has a server of its own, so neither waits out the other's kill.
   {
     SCOPED_TRACE("receive");
+    OwnServer server("killed-sender", "sync 500");
+    ASSERT_TRUE(server.Started());
+    box.SetEnv("JACK_DEFAULT_SERVER", server.Name());
     Peer peer(server.Name(), {"killed-sender", "send", box.Path("dump.syx").string()});
     ASSERT_TRUE(peer.Ready());
     Running child = box.Start({"receive", "-i", "killed-sender:out", "--idle", "3", "got.syx"});
@@ -304,6 +302,9 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
   }
   {
     SCOPED_TRACE("send");
+    OwnServer server("killed-receiver", "sync 500");
+    ASSERT_TRUE(server.Started());
+    box.SetEnv("JACK_DEFAULT_SERVER", server.Name());
     Peer peer(server.Name(), {"killed-receiver", "sink"});
     ASSERT_TRUE(peer.Ready());
     box.SetEnv("VELMORAX_MIDI_RATE", "100000");  // four seconds of sending

@@ -76,9 +76,11 @@ TEST_F(PanelReceive, AnInstrumentThatClosesAfterItsDumpIsReportedGoneAndStopSave
   for (int i = 0; i < 40; ++i) dump = Concat(dump, Message(i % 2 ? 1500 : 20, static_cast<BYTE>(i)));
   synth->Send(dump);
   ASSERT_TRUE(synth->WaitSent(dump.size(), 10s));
-  std::this_thread::sleep_for(50ms);  // the last event is out of the server
+  // Every byte is in the panel before the instrument goes, so its going is
+  // all that the next ticks can report.
+  TickUntil(static_cast<LONG>(dump.size()), 150, 20000);
   synth->Vanish();
-  for (int i = 0; i < 20; ++i) {
+  for (auto until = std::chrono::steady_clock::now() + 20s; Boxes().empty() && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(150ms);
     Tick();
   }

@@ -3,14 +3,13 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <errno.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-#ifndef VMX_TEST_JACK_SERVER
-#error "VMX_TEST_JACK_SERVER names the private server (set by tests/integration/CMakeLists.txt)"
-#endif
 
 namespace vmx::test {
 
@@ -22,7 +21,20 @@ jack_client_t* Client(void* p) { return static_cast<jack_client_t*>(p); }
 jack_port_t* Port(void* p) { return static_cast<jack_port_t*>(p); }
 }  // namespace
 
-const char* TestJackServerName() { return VMX_TEST_JACK_SERVER; }
+const char* TestWorldVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) {
+    // Started by hand: no world, no server; nothing it does would mean anything.
+    std::fprintf(stderr,
+                 "%s is not set: run this test through tests/integration/jack-world, which starts its JACK "
+                 "server in a world of its own (CTest does), e.g. tests/integration/jack-world ./%s\n",
+                 name, program_invocation_short_name);
+    std::exit(2);
+  }
+  return value;
+}
+
+const char* TestJackServerName() { return TestWorldVariable("VMX_TEST_JACK_SERVER"); }
 
 void UseTestJackServer(std::uint32_t bytesPerSecond) {
   setenv("VELMORAX_MIDI_API", "jack", 1);

@@ -6,8 +6,8 @@
 // streams in events of a chosen size (with real-time bytes as events of their
 // own if asked), and vanishes on demand, as a device does when unplugged.
 //
-// Use from a test (link vmx_jack_instrument; give the test FIXTURES jack and
-// RESOURCE_LOCK jack so that the server runs and tests take turns):
+// Use from a test (link vmx_jack_instrument; give the test LAUNCHER
+// ${VMX_JACK_WORLD} so that it runs in a world of its own with its server):
 //
 //   vmx::test::UseTestJackServer(200000);   // before the first MIDI call
 //   vmx::test::JackInstrument synth("synth");
@@ -29,7 +29,12 @@ namespace vmx::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The private server of this build tree (started by the CTest fixture "jack").
+// A variable tests/integration/jack-world sets for the test; a test started
+// without it says so and exits. VMX_TEST_JACK_STATE: a folder for servers of
+// the test's own.
+const char* TestWorldVariable(const char* name);
+
+// The test's server (VMX_TEST_JACK_SERVER), started by tests/integration/jack-world.
 const char* TestJackServerName();
 
 // Points this process's MIDI functions at the private server: sets
