@@ -112,6 +112,9 @@ class CMidi {
     DWORD xruns = 0;      // the JACK server's xruns: bytes may have been dropped
   };
   const ReceiveReport& GetReceiveReport() const { return m_receiveReport; }
+  // Bytes of the recording since its last F0 not yet ended by an F7: 0 while
+  // it ends between messages.
+  DWORD GetOpenMessageBytes() const { return m_openMessageBytes; }
   // Record 26 with the MIDI system's text for result: a refused call, or a
   // port that went away.
   static StatusRecord MidiFailure(MMRESULT result);

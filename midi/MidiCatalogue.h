@@ -78,6 +78,9 @@ inline constexpr MessageRecord kFileChangedDuringSend{
     "The dump file changed during the send; what was sent is the file as it was when the send began."};
 inline constexpr MessageRecord kFileNoMemory{50, 0x3000, "送信ファイルを読み込むためのメモリーが足りません。送信していません",
                                              "Not enough memory to read the dump file; nothing was sent."};
+// The input port went away while no message was under way: the peer closed
+// it, as one does after its dump; no connection was lost.
+inline constexpr MessageRecord kInputClosed{52, 0x3000, "MIDI入力ポートが閉じられました", "The MIDI input port closed."};
 inline constexpr MessageRecord kFileOpenError{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
 inline constexpr MessageRecord kFileAccessError{20, 0x0000, "ファイルのアクセスに失敗しました", "File access failure."};
 // Set with the MIDI system's error text (midiErrorText) in place of its own.

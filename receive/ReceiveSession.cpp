@@ -103,9 +103,16 @@ void CReceiveSession::Refresh() {
   if (r.writeFailed)
     faults.push_back(WithStatus(Kind::WriteFailed, r.writeFailure, file_error_msg::ForCause(r.writeCause).textEn));
   if (r.failure != MMSYSERR_NOERROR && (m_portEnded || m_stopped)) {
-    const StatusRecord gone = CMidi::MidiFailure(r.failure);
-    const char* english = vmx::midi::EnglishErrorText(gone.text);
-    faults.push_back(WithStatus(Kind::PortGone, gone, english ? english : gone.text));
+    if (r.failure == MIDIERR_DISCONNECTED && m_midi.GetOpenMessageBytes() == 0) {
+      // Gone between messages: closed, whatever else went wrong before.
+      StatusRecord closed;
+      closed.Set(midi_msg::kInputClosed);
+      faults.push_back(WithStatus(Kind::PortGone, closed, midi_msg::kInputClosed.textEn));
+    } else {
+      const StatusRecord gone = CMidi::MidiFailure(r.failure);
+      const char* english = vmx::midi::EnglishErrorText(gone.text);
+      faults.push_back(WithStatus(Kind::PortGone, gone, english ? english : gone.text));
+    }
   }
   if (r.incompleteBytes) faults.push_back(Counted(Kind::CutAtEnd, midi_msg::kIncompleteMessage, r.incompleteBytes));
   if (r.lostBytes) faults.push_back(Counted(Kind::LostBytes, midi_msg::kBytesLost, r.lostBytes));

@@ -72,6 +72,7 @@ class Session : public ::testing::Test {
 const Bytes a = Message(10, 1), b = Message(12, 2);
 const Bytes open = {0xF0, 0x7D, 0x01, 0x02};
 const std::string gone = "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。";
+const std::string closed = "MIDI入力ポートが閉じられました";
 
 // Only a port that went between messages leaves a recording that may be
 // saved as whole; every hole or cut message damages it, also when the port
@@ -91,7 +92,7 @@ TEST_F(Session, EachFaultDecidesTheVerdictOnce) {
          m.Feed(a);
          m.Input()->Disconnect();
        },
-       ReceiveVerdict::ClosedBetweenMessages, {Kind::PortGone}, {gone}, a},
+       ReceiveVerdict::ClosedBetweenMessages, {Kind::PortGone}, {closed}, a},
       {"port closed inside a message",
        [](RecordingMidi& m) {
          m.Feed(Concat(a, open));
@@ -106,8 +107,17 @@ TEST_F(Session, EachFaultDecidesTheVerdictOnce) {
          m.Feed(b);
          m.Input()->Disconnect();
        },
-       ReceiveVerdict::Damaged, {Kind::PortGone, Kind::LostBytes}, {gone, "受信中に5バイトのデータが失われました"},
+       ReceiveVerdict::Damaged, {Kind::PortGone, Kind::LostBytes}, {closed, "受信中に5バイトのデータが失われました"},
        Concat(a, b)},
+      {"xruns, then the peer closed between messages: closed, not a lost connection",
+       [](RecordingMidi& m) {
+         m.Feed(a);
+         m.AddXruns(2);
+         m.Feed(b);
+         m.Input()->Disconnect();
+       },
+       ReceiveVerdict::Damaged, {Kind::PortGone, Kind::Xruns},
+       {closed, "転送中にJACKサーバーがxrunを2回報告しました。データが欠けている可能性があります"}, Concat(a, b)},
       {"an overrun",
        [](RecordingMidi& m) {
          m.Feed(a);

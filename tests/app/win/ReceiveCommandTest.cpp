@@ -310,7 +310,7 @@ TEST_F(Receive, FaultsAreToldOnceAndAnIncompleteRecordingIsSavedOnlyAfterSayingS
          m.Feed(a);
          m.Input()->Disconnect();
        },
-       {gone}, {}, a},
+       {midi_msg::kInputClosed.textJp}, {}, a},
       {"port gone inside a message",
        [&](vmx::test::RecordingMidi& m) {
          m.Feed(Concat(a, open));
