@@ -5,6 +5,9 @@
 
 namespace request_msg {
 inline constexpr MessageRecord kOpenFailed{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
+// The file is too large for the memory there is; nothing of it is used.
+inline constexpr MessageRecord kNoMemory{24, 0x2000, "BULKREQ.INIを読み込むためのメモリーが足りません",
+                                         "Not enough memory to read BULKREQ.INI."};
 inline constexpr MessageRecord kNoDefinition{2, 0x2000, "BULKREQ.INI内に、この機器のダンプリクエストが定義されていません",
                                              "No request definition for this MIDI device in BULKREQ.INI"};
 inline constexpr MessageRecord kNoTerminator{

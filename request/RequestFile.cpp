@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "platform/Text.h"
@@ -150,6 +151,11 @@ BOOL CRequestFile::Open(const char* path) {
       m_file.Abort();
       error = e;
       opened = false;
+    } catch (const std::bad_alloc&) {
+      m_file.Abort();
+      std::string().swap(m_text);
+      m_status.Set(request_msg::kNoMemory);
+      return FALSE;
     }
   }
   if (!opened) {

@@ -53,17 +53,30 @@ TEST_F(ProcessLimits, ARecordingMadeWithStandardErrorClosedHoldsOnlyTheDump) {
   EXPECT_EQ(box.Read("bank.syx").size(), kBankBytes);
 }
 
-TEST_F(ProcessLimits, NotEnoughMemoryToReadADumpIsToldNotAnAbort) {
+TEST_F(ProcessLimits, NotEnoughMemoryToReadAFileIsToldNotAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
-  // 200 MB that take no room on disk: F0, then a hole.
+  // Files larger than the limit of 300 MB allows to read, taking no room on
+  // disk: a first line, then a hole (a dump is refused above 256 MiB unread).
   box.Write("big.syx", Bytes{0xF0});
+  box.Write("big.ini", "[SYNTH]\n");
   std::filesystem::resize_file(box.Path("big.syx"), 200u << 20);
-  const Outcome o = box.StartShell("ulimit -v 300000; exec \"$0\" send -o 0 big.syx").Wait();
-  EXPECT_EQ(o.signal, 0);
-  EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(o.err, "velmorax: big.syx: Not enough memory to read the dump file; nothing was sent.\n");
+  std::filesystem::resize_file(box.Path("big.ini"), 400u << 20);
+  struct Case {
+    const char* command;
+    const char* said;
+  } cases[] = {
+      {"send -o 0 big.syx", "velmorax: big.syx: Not enough memory to read the dump file; nothing was sent.\n"},
+      {"request list --file big.ini", "velmorax: big.ini: Not enough memory to read BULKREQ.INI.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Outcome o = box.StartShell(std::string("ulimit -v 300000; exec \"$0\" ") + c.command).Wait();
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, c.said);
+  }
 }
 
 TEST_F(ProcessLimits, AWritePastTheFileSizeLimitFailsLikeAFullDisk) {
