@@ -51,6 +51,9 @@ inline constexpr MessageRecord kLostBytes{50, 0x6000,
                                           "{} bytes were lost on the way in; the recording has a hole and was not saved as {}"};
 inline constexpr MessageRecord kReceptionBroke{52, 0x6000, "受信が途中で失敗しました。受信データは {} に保存していません",
                                                "Reception failed part way; the recording was not saved as {}"};
+inline constexpr MessageRecord kNotSavedUnsound{
+    96, 0x6000, "受信データにチェックサム誤りかフレーミングエラーがあるため {} に保存していません（--force で保存します）",
+    "The recording has checksum errors or framing faults and was not saved as {} (--force saves it)."};
 inline constexpr MessageRecord kNotSavedAs{62, 0x6000, "受信データは {} に保存していません",
                                           "The recording was not saved as {}"};
 inline constexpr MessageRecord kPortClosed{83, 0x6000,

@@ -99,7 +99,9 @@ void PrintFaults(CReceiveSession& session, const Io& io) {
 // Why a damaged recording does not get the user's name.
 void PrintNotSaved(const CReceiveSession& session, const std::string& target, const Io& io) {
   using Kind = ReceiveFault::Kind;
-  if (const ReceiveFault* lost = session.Find(Kind::LostBytes))
+  if (!session.Incomplete())
+    io.Error(cli_msg::kNotSavedUnsound, {target});
+  else if (const ReceiveFault* lost = session.Find(Kind::LostBytes))
     io.Error(cli_msg::kLostBytes, {std::to_string(lost->count), target});
   else if (session.Find(Kind::Overruns) || session.Find(Kind::Xruns))
     io.Error(cli_msg::kNotSavedAs, {target});
@@ -169,12 +171,24 @@ int RunReceive(const Options& options, const Io& io) {
 
   const int interruptedExit = 128 + interrupts.FirstSignal();
   const std::uint64_t size = recording.Size();
+  // What the recording holds, as velmorax info sums it up: the last line.
+  struct Summary {
+    ProgressLine& line;
+    const CReceiveSession& session;
+    const Io& io;
+    bool told = false;
+    ~Summary() {
+      if (told) line.Print(dump::SummaryLine(session.Inspection(), io.language == Language::Japanese));
+    }
+  } summary{line, session, io, size > 0 && interrupts.Count() < 2};
   if (interrupts.Count() >= 2) {
     recording.Discard();
     io.Error(cli_msg::kAbandoned);
     return interruptedExit;
   }
-  if (session.Verdict() == ReceiveVerdict::Damaged) {
+  // With --force a recording whose every byte arrived is saved even when its
+  // checksums or framing do not hold up; a hole never is.
+  if (session.Verdict() == ReceiveVerdict::Damaged && !(options.force && !session.Incomplete())) {
     // A backup with a hole is no backup: the user's name never gets it, and
     // what arrived stays where it can be looked at.
     PrintNotSaved(session, target, io);

@@ -95,7 +95,11 @@ const std::vector<CommandRow>& CommandRows() {
         {kIdle,
          {"stop when no byte came for SECONDS after the first", "最初のデータの後、指定秒数データが来なければ停止"}},
         {kTimeout, {"stop SECONDS after the start", "開始から指定秒数で停止"}},
-        {kForce, {"replace FILE if it exists", "ファイルが既にあれば置き換える"}},
+        {kForce,
+         {"replace FILE if it exists; save a recording whose\n"
+          "checksums or framing fail (one with lost bytes never)",
+          "ファイルが既にあれば置き換える。チェックサム誤りや\n"
+          "フレーミングエラーのある受信データも保存する（欠落があれば保存しない）"}},
         {kFile,
          {"read the request from this file instead of the\n"
           "bulkreq.ini found",

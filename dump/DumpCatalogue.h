@@ -63,4 +63,13 @@ inline constexpr MessageRecord kCountError{75, 0x7000, "チェックサム誤り
 inline constexpr MessageRecord kCountFaults{77, 0x7000, "フレーミングエラー {} 個", "{} faults"};
 inline constexpr MessageRecord kCountFault{79, 0x7000, "フレーミングエラー {} 個", "{} fault"};
 inline constexpr MessageRecord kListSeparator{81, 0x7000, "、", ", "};
+
+// A recording whose bytes all arrived but do not hold up, as its status
+// lines tell it (a box each in the windows).
+inline constexpr MessageRecord kReceivedChecksums{
+    82, 0x7000, "受信データのうち {} 個のメッセージのチェックサムが合いません（{}）。保存しても正しいダンプにはなりません",
+    "Messages of the recording whose checksum fails: {} ({}). The saved file will not be a sound dump."};
+inline constexpr MessageRecord kReceivedFraming{
+    84, 0x7000, "受信データにフレーミングエラーが {} 個あります。最初のエラー: {}",
+    "The recording has {} framing faults; the first: {}"};
 }  // namespace dump_msg

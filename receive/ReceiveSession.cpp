@@ -3,6 +3,12 @@
 #include <initializer_list>
 #include <string_view>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "dump/DumpCatalogue.h"
 #include "midi/MidiCatalogue.h"
 #include "status/StatusCatalogue.h"
 
@@ -63,6 +69,8 @@ BOOL CReceiveSession::StartReception() {
   m_running = m_stopped = m_portEnded = false;
   m_told = 0;
   m_faults.clear();
+  m_inspection = {};
+  m_framingFaults = 0;
   if (!m_midi.StartReceiveToFile(m_recording.File())) {
     m_status = m_midi.m_status;
     m_recording.Discard();
@@ -93,7 +101,39 @@ void CReceiveSession::Stop() {
   m_midi.StopReceiveToFile();
   m_running = false;
   m_stopped = true;
+  Inspect();
   Refresh();
+}
+
+// Reads the recording, as it is on the disk, through the descriptor held
+// since the start, in blocks.
+void CReceiveSession::Inspect() {
+  m_inspection = {};
+  m_framingFaults = 0;
+  m_firstFaultJp.clear();
+  m_firstFaultEn.clear();
+  if (!m_recording.IsOpen()) return;
+  const std::uint64_t size = m_recording.Size();
+  const bool cutAtEnd = m_midi.GetReceiveReport().incompleteBytes != 0;
+  vmx::dump::Reader reader([&](const vmx::dump::Item& item) {
+    const vmx::dump::Description d = vmx::dump::Describe(item);
+    m_inspection.Add(item, d);
+    if (item.fault == vmx::dump::Fault::None) return;
+    if (cutAtEnd && item.fault == vmx::dump::Fault::NoEnd && item.offset + item.length == size) return;
+    if (m_framingFaults++ == 0) {
+      m_firstFaultJp = vmx::dump::ItemLine(0, item, d, true);
+      m_firstFaultEn = vmx::dump::ItemLine(0, item, d, false);
+    }
+  });
+  std::vector<BYTE> block(64 * 1024);
+  for (std::uint64_t at = 0; at < size;) {
+    const ssize_t n = ::pread(m_recording.File().Handle(), block.data(), block.size(), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a read error: what could be read is judged
+    reader.Feed(std::span<const BYTE>(block.data(), static_cast<std::size_t>(n)));
+    at += static_cast<std::uint64_t>(n);
+  }
+  reader.Finish();
 }
 
 // The faults as the report and the session's own checks tell them now.
@@ -118,6 +158,22 @@ void CReceiveSession::Refresh() {
   if (r.lostBytes) faults.push_back(Counted(Kind::LostBytes, midi_msg::kBytesLost, r.lostBytes));
   if (r.overruns) faults.push_back(Counted(Kind::Overruns, midi_msg::kOverruns, r.overruns));
   if (r.xruns) faults.push_back(Counted(Kind::Xruns, midi_msg::kXruns, r.xruns));
+  // Where bytes are known to be missing, checksums and framing fail for that
+  // reason: the hole is the fault to tell, once.
+  const bool hole = r.writeFailed || r.lostBytes || r.overruns || r.xruns;
+  if (m_inspection.errors && !hole) {
+    const MessageRecord& rule = vmx::dump::RuleRow(m_inspection.MainErrorRule());
+    const std::string n = std::to_string(m_inspection.errors);
+    ReceiveFault f{Kind::Checksums, m_inspection.errors, {}, Fill(dump_msg::kReceivedChecksums.textEn, {n, rule.textEn})};
+    f.status.Set(dump_msg::kReceivedChecksums, Fill(dump_msg::kReceivedChecksums.textJp, {n, rule.textJp}));
+    faults.push_back(std::move(f));
+  }
+  if (m_framingFaults && !hole) {
+    const std::string n = std::to_string(m_framingFaults);
+    ReceiveFault f{Kind::Framing, m_framingFaults, {}, Fill(dump_msg::kReceivedFraming.textEn, {n, m_firstFaultEn})};
+    f.status.Set(dump_msg::kReceivedFraming, Fill(dump_msg::kReceivedFraming.textJp, {n, m_firstFaultJp}));
+    faults.push_back(std::move(f));
+  }
   m_faults = std::move(faults);
 }
 
@@ -145,4 +201,10 @@ ReceiveVerdict CReceiveSession::Verdict() const {
     closed = true;
   }
   return closed ? ReceiveVerdict::ClosedBetweenMessages : ReceiveVerdict::Whole;
+}
+
+bool CReceiveSession::Incomplete() const {
+  for (const ReceiveFault& f : m_faults)
+    if (f.Damages() && !f.InContent()) return true;
+  return false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dump/Report.h"
 #include "files/Recording.h"
 #include "midi/Midi.h"
 #include "status/StatusRecord.h"
@@ -23,6 +24,8 @@ struct ReceiveFault {
     LostBytes,    // bytes the system or the driver dropped, a known number
     Overruns,     // the system overran: bytes lost, how many unknown
     Xruns,        // the JACK server's xruns: bytes may have been dropped
+    Checksums,    // messages whose checksum fails (count), by the rule most broke
+    Framing,      // framing faults in the recording (count): bytes outside any message and the like
   };
   Kind kind;
   std::uint64_t count = 0;  // bytes, overruns or xruns, by kind
@@ -33,6 +36,8 @@ struct ReceiveFault {
   // went between messages costs nothing; when it went inside one, that
   // message is a CutAtEnd of its own.
   bool Damages() const { return kind != Kind::PortGone; }
+  // Every byte arrived, but what they say is wrong: no hole in the recording.
+  bool InContent() const { return kind == Kind::Checksums || kind == Kind::Framing; }
 };
 
 enum class ReceiveVerdict {
@@ -77,6 +82,10 @@ class CReceiveSession {
   std::vector<ReceiveFault> TakeNewFaults();
   const ReceiveFault* Find(ReceiveFault::Kind kind) const;
   ReceiveVerdict Verdict() const;
+  // Bytes are missing or a message is cut: damaged beyond what --force saves.
+  bool Incomplete() const;
+  // The recording read into its messages at the stop: counts, checksums, faults.
+  const vmx::dump::Tally& Inspection() const { return m_inspection; }
 
   CRecording& Recording() { return m_recording; }
   const CRecording& Recording() const { return m_recording; }
@@ -86,6 +95,7 @@ class CReceiveSession {
  private:
   BOOL StartReception();
   void Refresh();
+  void Inspect();
 
   CMidi& m_midi;
   CRecording m_recording;
@@ -94,4 +104,9 @@ class CReceiveSession {
   bool m_portEnded = false;
   unsigned m_told = 0;  // kinds handed out, one bit each
   std::vector<ReceiveFault> m_faults;
+  vmx::dump::Tally m_inspection;
+  // The first framing fault, as a line in each language; the end of a
+  // recording cut inside a message is CutAtEnd's, not one of these.
+  std::uint64_t m_framingFaults = 0;
+  std::string m_firstFaultJp, m_firstFaultEn;
 };

@@ -166,7 +166,8 @@ void CControlPanel::OnStop() {
   }
 
   // A short dump is never saved as if it were whole.
-  if (m_receive.Verdict() == ReceiveVerdict::Damaged) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
+  // (Checksum errors and framing faults had their box of their own above.)
+  if (m_receive.Incomplete()) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
   if (m_receive.Recording().CheckName() != CRecording::Name::Ours) StatusRecord::ShowRecord(app_msg::kReceiveFileGone);
   CFileDialog dialog(FALSE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, vmx::kDumpFileFilter,
                      this);

@@ -115,5 +115,32 @@ TEST_F(InfoCommand, SendWarnsBeforeTheFirstByteAndCheckRefusesBeforeThePort) {
   EXPECT_TRUE(o.err.starts_with("Sent successfully: gs.syx")) << o.err;
 }
 
+// The Loopback hands the request back as the recording: a Roland data set
+// whose check byte is one off.
+TEST_F(InfoCommand, ReceiveKeepsARecordingWithABadChecksumUnlessForced) {
+  box.Write("bulkreq.ini", std::string("[LOOP]\nBad sum;F0 41 10 42 12 40 00 7F 00 42 F7;\n"));
+  const std::vector<std::string> args = {"receive", "-i", "Velmorax Loopback", "-o", "Velmorax Loopback", "--file",
+                                         box.Path("bulkreq.ini").string(), "--request", "LOOP/Bad sum", "--idle", "0.5"};
+  std::vector<std::string> run = args;
+  run.push_back("gs.syx");
+  Outcome o = box.Run(run);
+  EXPECT_EQ(o.exitCode, 1) << o.err;
+  EXPECT_NE(o.err.find("velmorax: Messages of the recording whose checksum fails: 1 (Roland address-and-data sum). "
+                       "The saved file will not be a sound dump.\n"
+                       "velmorax: The recording has checksum errors or framing faults and was not saved as gs.syx "
+                       "(--force saves it).\nvelmorax: The temporary file is left at: "),
+            std::string::npos)
+      << o.err;
+  EXPECT_TRUE(o.err.ends_with("\n1 message, 0 checksums valid, 1 checksum error, 0 faults\n")) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(box.Path("gs.syx")));
+
+  run = args;
+  run.insert(run.end(), {"--force", "forced.syx"});
+  o = box.Run(run);
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(box.Read("forced.syx"), (d::Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x42, 0xF7}));
+  EXPECT_TRUE(o.err.ends_with("\n1 message, 0 checksums valid, 1 checksum error, 0 faults\n")) << o.err;
+}
+
 }  // namespace
 }  // namespace vmx::test
