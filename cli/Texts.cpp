@@ -2,44 +2,11 @@
 
 #include <cstdlib>
 #include <span>
-#include <vector>
 
-#include "status/AppCatalogue.h"
-#include "status/StatusCatalogue.h"
-#include "cli/CliCatalogue.h"
-#include "files/FilesCatalogue.h"
-#include "midi/MidiCatalogue.h"
-#include "platform/midi/MmSystem.h"
-#include "request/RequestCatalogue.h"
 
 namespace vmx::cli {
 
 namespace {
-
-// Every row whose Japanese text can reach a status the terminal prints.
-const std::vector<const MessageRecord*>& KnownRows() {
-  static const std::vector<const MessageRecord*> rows = [] {
-    std::vector<const MessageRecord*> r;
-    for (const MessageRecord* row : file_error_msg::kByCause) r.push_back(row);
-    for (const MessageRecord* row :
-         {&app_msg::kPortNotSet, &app_msg::kSent, &app_msg::kSending, &app_msg::kTempOpenError,
-          &app_msg::kTempCloseError, &app_msg::kTempRenameError, &tempfile_msg::kNoUniqueName,
-          &tempfile_msg::kNoCurrentDir, &tempfile_msg::kFileOpen, &tempfile_msg::kFileAccess,
-          &midi_msg::kOutNoDevice, &midi_msg::kOutBadDevice, &midi_msg::kOutAllocated, &midi_msg::kInNoDevice,
-          &midi_msg::kInBadDevice, &midi_msg::kInAllocated, &midi_msg::kOutCapsFailed, &midi_msg::kInCapsFailed,
-          &midi_msg::kSendNotOpen, &midi_msg::kReceiveNotOpen, &midi_msg::kFileEmpty, &midi_msg::kFileNotF0,
-          &midi_msg::kShortNotOpen, &midi_msg::kNoMemory, &midi_msg::kMciError, &request_msg::kOpenFailed,
-          &request_msg::kNoDefinition, &request_msg::kNoTerminator, &request_msg::kNoParamKey,
-          &request_msg::kNoRangeDelimiter, &request_msg::kNoLabel, &request_msg::kNoLabelEnd, &request_msg::kTooLong,
-          &request_msg::kBadRange})
-      r.push_back(row);
-    return r;
-  }();
-  return rows;
-}
-
-// Rows whose text begins a longer one: the copy labels.
-constexpr const MessageRecord* kLabels[] = {&tempfile_msg::kCopySourceLabel, &tempfile_msg::kCopyTargetLabel};
 
 bool StartsWithJa(const char* value) { return value && value[0] == 'j' && value[1] == 'a'; }
 
@@ -88,25 +55,8 @@ std::string Format(const MessageRecord& row, Language language, std::initializer
   return out;
 }
 
-std::string EnglishTwin(std::string_view japanese) {
-  for (const MessageRecord* row : KnownRows())
-    if (japanese == row->textJp) return row->textEn;
-  for (const MessageRecord* label : kLabels) {
-    std::string_view prefix = label->textJp;
-    if (japanese.size() > prefix.size() && japanese.substr(0, prefix.size()) == prefix) {
-      std::string en = label->textEn;
-      while (!en.empty() && en.back() == ' ') en.pop_back();
-      return en + " " + EnglishTwin(japanese.substr(prefix.size()));
-    }
-  }
-  if (const char* driver = vmx::midi::EnglishErrorText(japanese)) return driver;
-  return std::string(japanese);
-}
-
 std::string StatusText(const StatusRecord& status, Language language) {
-  if (language == Language::Japanese) return status.text;
-  if (status.text == status.record.textJp) return status.record.textEn;
-  return EnglishTwin(status.text);
+  return language == Language::Japanese ? status.text : status.textEn;
 }
 
 }  // namespace vmx::cli

@@ -21,11 +21,7 @@ const char* RowText(const MessageRecord& row, Language language);
 // A row's text with "{}" replaced by the values in order, "{N}" by value N.
 std::string Format(const MessageRecord& row, Language language, std::initializer_list<std::string_view> values = {});
 
-// The text a window would show for a status: its text as it is in Japanese;
-// in English the catalogue twins of the pieces it is made of (a row's text, a
-// copy label followed by a file-error text, a driver's error text). A piece
-// with no twin stays as it is.
+// The text a window would show for a status in Japanese, or its English twin.
 std::string StatusText(const StatusRecord& status, Language language);
-std::string EnglishTwin(std::string_view japanese);
 
 }  // namespace vmx::cli

@@ -89,15 +89,14 @@ BOOL CStatusFile::CopyFile(const std::string& target, const std::string& source)
   CFile in;
   if (!in.Open(source, CFile::modeRead | CFile::typeBinary | CFile::shareCompat, &error)) {
     m_status.Set(tempfile_msg::kFileOpen,
-                 StatusRecord::RecordText(tempfile_msg::kCopySourceLabel) + m_status.SetFileErrorText(error, false));
+                 Labelled(tempfile_msg::kCopySourceLabel, m_status.SetFileErrorText(error, false)));
     return FALSE;
   }
   if (!CopyFile(target, in)) return FALSE;
   try {
     in.Close();
   } catch (const CFileException& e) {
-    m_status.Set(tempfile_msg::kFileAccess,
-                 StatusRecord::RecordText(tempfile_msg::kCopySourceLabel) + m_status.SetFileErrorText(e, false));
+    m_status.Set(tempfile_msg::kFileAccess, Labelled(tempfile_msg::kCopySourceLabel, m_status.SetFileErrorText(e, false)));
     return FALSE;
   }
   return TRUE;
@@ -105,10 +104,10 @@ BOOL CStatusFile::CopyFile(const std::string& target, const std::string& source)
 
 BOOL CStatusFile::CopyFile(const std::string& target, const CFile& source) {
   m_status.Reset();
-  const std::string sourceLabel = StatusRecord::RecordText(tempfile_msg::kCopySourceLabel);
-  const std::string targetLabel = StatusRecord::RecordText(tempfile_msg::kCopyTargetLabel);
-  auto fail = [this](const MessageRecord& row, const std::string& label, const CFileException& e) {
-    m_status.Set(row, label + m_status.SetFileErrorText(e, false));
+  const MessageRecord& sourceLabel = tempfile_msg::kCopySourceLabel;
+  const MessageRecord& targetLabel = tempfile_msg::kCopyTargetLabel;
+  auto fail = [this](const MessageRecord& row, const MessageRecord& label, const CFileException& e) {
+    m_status.Set(row, Labelled(label, m_status.SetFileErrorText(e, false)));
     return FALSE;
   };
 
@@ -141,7 +140,7 @@ BOOL CStatusFile::CopyFile(const std::string& target, const CFile& source) {
 
   // Read at offsets from the descriptor as it is held: the source's own
   // position (a recording still open for writing) is left alone.
-  const std::string* label = &sourceLabel;
+  const MessageRecord* label = &sourceLabel;
   try {
     char buffer[kCopyBlock];
     for (off_t at = 0;;) {

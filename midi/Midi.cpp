@@ -108,8 +108,8 @@ const char* CMidi::GetInDeviceName(WORD device) {
   return m_szDeviceName;
 }
 
-const char* CMidi::SetMidiErrorText(StatusRecord& status, WORD result) {
+TwinText CMidi::SetMidiErrorText(StatusRecord& status, WORD result) {
   char text[128];
   midiOutGetErrorText(result, text, sizeof text);
-  return status.SetMidiErrorTextRaw(text).c_str();
+  return status.SetMidiErrorTextRaw({text, vmx::midi::EnglishErrorText(result)});
 }

@@ -52,7 +52,7 @@ class CMidi {
   const char* GetInDeviceName(WORD device);
 
   // Fills status's midiErrorText with the MIDI system's text for result and returns it.
-  static const char* SetMidiErrorText(StatusRecord& status, WORD result);
+  static TwinText SetMidiErrorText(StatusRecord& status, WORD result);
 
   // System-Exclusive sending (midi/MidiSend.cpp).
   BOOL SendExclusive(const BYTE* data, short count);

@@ -63,8 +63,8 @@ inline constexpr MessageRecord kOverruns{40, 0x3000, "受信中にオーバー�
 inline constexpr MessageRecord kXruns{
     42, 0x3000, "転送中にJACKサーバーがxrunを{}回報告しました。データが欠けている可能性があります",
     "The JACK server reported {} xruns during the transfer; bytes may have been dropped."};
-// The row's Japanese text with its "{}" replaced by n.
-std::string WithCount(const MessageRecord& row, unsigned long n);
+// The row's texts with their "{}" replaced by n.
+TwinText WithCount(const MessageRecord& row, unsigned long n);
 
 // Set with the file-error text (fileErrorText) in place of their own.
 // A dump file is read whole before it is sent; these bound and check that.

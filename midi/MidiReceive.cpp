@@ -410,11 +410,13 @@ void CMidi::SetStopStatus() {
   else if (report.xruns) m_status.Set(midi_msg::kXruns, midi_msg::WithCount(midi_msg::kXruns, report.xruns));
 }
 
-std::string midi_msg::WithCount(const MessageRecord& row, unsigned long n) {
-  std::string text = row.textJp;
-  const std::size_t at = text.find("{}");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(n));
-  return text;
+TwinText midi_msg::WithCount(const MessageRecord& row, unsigned long n) {
+  TwinText texts = TwinText::Of(row);
+  for (std::string* text : {&texts.jp, &texts.en}) {
+    const std::size_t at = text->find("{}");
+    if (at != std::string::npos) text->replace(at, 2, std::to_string(n));
+  }
+  return texts;
 }
 
 DWORD CMidi::GetOutXruns() const { return m_hMidiOut ? midiOutGetXruns(m_hMidiOut) : 0; }

@@ -150,8 +150,7 @@ void CReceiveSession::Refresh() {
       faults.push_back(WithStatus(Kind::PortGone, closed, midi_msg::kInputClosed.textEn));
     } else {
       const StatusRecord gone = CMidi::MidiFailure(r.failure);
-      const char* english = vmx::midi::EnglishErrorText(gone.text);
-      faults.push_back(WithStatus(Kind::PortGone, gone, english ? english : gone.text));
+      faults.push_back(WithStatus(Kind::PortGone, gone, gone.textEn));
     }
   }
   if (r.incompleteBytes) faults.push_back(Counted(Kind::CutAtEnd, midi_msg::kIncompleteMessage, r.incompleteBytes));

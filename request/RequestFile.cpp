@@ -159,8 +159,7 @@ BOOL CRequestFile::Open(const char* path) {
     }
   }
   if (!opened) {
-    m_status.SetFileErrorText(error, false);
-    m_status.Set(request_msg::kOpenFailed, m_status.fileErrorText);
+    m_status.Set(request_msg::kOpenFailed, m_status.SetFileErrorText(error, false));
     return FALSE;
   }
   return TRUE;

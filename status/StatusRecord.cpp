@@ -15,9 +15,16 @@ bool StatusRecord::IsSuccessRow(const MessageRecord& row) {
   return (value & mask) != 0;
 }
 
+TwinText Labelled(const MessageRecord& label, const TwinText& text) {
+  std::string en = label.textEn;
+  while (!en.empty() && en.back() == ' ') en.pop_back();
+  return {label.textJp + text.jp, en + " " + text.en};
+}
+
 void StatusRecord::Reset() {
   record = kSuccessRecord;
   text = kSuccessRecord.textJp;
+  textEn = kSuccessRecord.textEn;
 }
 
 void StatusRecord::Set(const MessageRecord& row, const char* given) {
@@ -25,12 +32,22 @@ void StatusRecord::Set(const MessageRecord& row, const char* given) {
   std::string t = Cut(given ? given : row.textJp, kTextChars);
   record = row;
   text = std::move(t);
+  textEn = row.textEn;
+}
+
+void StatusRecord::Set(const MessageRecord& row, const TwinText& given) {
+  TwinText t{Cut(given.jp.c_str(), kTextChars), given.en};
+  record = row;
+  text = std::move(t.jp);
+  textEn = std::move(t.en);
 }
 
 bool StatusRecord::CopyFrom(const StatusRecord& source, const char* given, bool report) {
   std::string t = given ? Cut(given, kTextChars) : source.text;
+  std::string en = given ? source.record.textEn : source.textEn;
   record = source.record;
   text = std::move(t);
+  textEn = std::move(en);
   if (report) Report();
   return IsSuccess();
 }
@@ -48,18 +65,21 @@ void StatusRecord::ShowRecord(const MessageRecord& row) {
   vmx::Services().MessageBox(row.textJp, type);
 }
 
-const std::string& StatusRecord::SetFileErrorText(const CFileException& e, bool show) {
-  fileErrorText = Cut(file_error_msg::ForCause(e.m_cause).textJp, kFileErrorChars);
+TwinText StatusRecord::SetFileErrorText(const CFileException& e, bool show) {
+  const MessageRecord& row = file_error_msg::ForCause(e.m_cause);
+  fileErrorText = Cut(row.textJp, kFileErrorChars);
+  fileErrorTextEn = row.textEn;
   if (show) {
     vmx::Services().MessageBox(fileErrorText, MB_ICONEXCLAMATION);
     vmx::Services().Beep(MB_ICONEXCLAMATION);
   }
-  return fileErrorText;
+  return {fileErrorText, fileErrorTextEn};
 }
 
-const std::string& StatusRecord::SetMidiErrorTextRaw(const std::string& t) {
-  midiErrorText = Cut(t.c_str(), kMidiErrorChars);
-  return midiErrorText;
+TwinText StatusRecord::SetMidiErrorTextRaw(const TwinText& t) {
+  midiErrorText = Cut(t.jp.c_str(), kMidiErrorChars);
+  midiErrorTextEn = t.en;
+  return {midiErrorText, midiErrorTextEn};
 }
 
 const MessageRecord& file_error_msg::ForCause(int cause) {

@@ -17,6 +17,17 @@ struct MessageRecord {
 
 inline constexpr MessageRecord kSuccessRecord{1, 0x0000, "正常終了", "Success"};
 
+// A text made for a status together with its English twin, built from the
+// same rows and values, so the terminal in other locales never has to look a
+// Japanese text up again to find its English.
+struct TwinText {
+  std::string jp;
+  std::string en;
+  static TwinText Of(const MessageRecord& row) { return {row.textJp, row.textEn}; }
+};
+// A label row ("コピー先：") put before a text; the English label takes one blank after it.
+TwinText Labelled(const MessageRecord& label, const TwinText& text);
+
 class StatusRecord {
  public:
   // Field sizes of the old buffers, counted in characters, the NUL excluded.
@@ -27,9 +38,11 @@ class StatusRecord {
   StatusRecord() { Reset(); }
 
   void Reset();
-  // record = row; text = the given text if any (cut to the field), else the row's textJp.
+  // record = row; text = the given text if any (cut to the field), else the
+  // row's textJp. textEn is the given twin's, else the row's own English.
   void Set(const MessageRecord& row, const char* text = nullptr);
   void Set(const MessageRecord& row, const std::string& text) { Set(row, text.c_str()); }
+  void Set(const MessageRecord& row, const TwinText& text);
   // Takes over another status (which may be this one); reports when asked.
   bool CopyFrom(const StatusRecord& source, const char* text, bool report);
   bool IsSuccess() const { return IsSuccessRow(record); }
@@ -38,11 +51,11 @@ class StatusRecord {
   // Beep and box for one row, without touching the status.
   static void ShowRecord(const MessageRecord& row);
   static const char* RecordText(const MessageRecord& row) { return row.textJp; }
-  // Fills fileErrorText from the exception's cause; with show, the box comes
-  // first and its exclamation beep after it.
-  const std::string& SetFileErrorText(const CFileException& e, bool show);
+  // Fills fileErrorText (and its twin) from the exception's cause; with show,
+  // the box comes first and its exclamation beep after it.
+  TwinText SetFileErrorText(const CFileException& e, bool show);
   // Stores a driver's error text in midiErrorText (cut to its field).
-  const std::string& SetMidiErrorTextRaw(const std::string& text);
+  TwinText SetMidiErrorTextRaw(const TwinText& text);
 
   static bool IsSuccessRow(const MessageRecord& row);
 
@@ -50,4 +63,8 @@ class StatusRecord {
   std::string text;
   std::string fileErrorText;
   std::string midiErrorText;
+  // The English twins of the three texts, which the terminal shows in other locales.
+  std::string textEn;
+  std::string fileErrorTextEn;
+  std::string midiErrorTextEn;
 };

@@ -409,10 +409,10 @@ std::vector<std::vector<std::string>> PortAliases(bool output) {
   return all;
 }
 
-const char* EnglishErrorText(std::string_view japanese) {
+const char* EnglishErrorText(MMRESULT result) {
   for (const ErrorWords& w : kErrorWords)
-    if (japanese == w.ja) return w.en;
-  return nullptr;
+    if (w.code == result) return w.en;
+  return EnglishErrorText(MMSYSERR_BADERRNUM);
 }
 
 }  // namespace vmx::midi

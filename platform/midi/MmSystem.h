@@ -106,8 +106,8 @@ namespace vmx::midi {
 // Every name each output (or input) is known by on the system, by device
 // number: the full names and addresses behind the listed, shortened ones.
 std::vector<std::vector<std::string>> PortAliases(bool output);
-// The English twin of a text midiOutGetErrorText gives; null for any other text.
-const char* EnglishErrorText(std::string_view japanese);
+// The English twin of the text midiOutGetErrorText gives for result.
+const char* EnglishErrorText(MMRESULT result);
 }  // namespace vmx::midi
 
 MMRESULT midiInOpen(HMIDIIN* handle, UINT device, DWORD callback, DWORD instance, DWORD flags);

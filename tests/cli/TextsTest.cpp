@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "status/AppCatalogue.h"
 #include "status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
 #include "cli/Progress.h"
 #include "files/FilesCatalogue.h"
+#include "status/StatusFile.h"
+#include "framework/core/File.h"
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
 
@@ -43,37 +48,56 @@ TEST(Texts, FormatFillsPlaceholdersInOrderOrByNumber) {
   EXPECT_EQ(Format(cli_msg::kUnknownCommand, Language::English, {}), "unknown command: ");
 }
 
+// The English comes from the rows the text was made of, never from the Japanese
+// text looked up again: each case is made the way the program makes it.
 TEST(Texts, StatusTextIsTheWindowsTextOrItsEnglishTwin) {
-  StatusRecord plain;
-  plain.Set(app_msg::kTempRenameError);
-  EXPECT_EQ(StatusText(plain, Language::Japanese), app_msg::kTempRenameError.textJp);
-  EXPECT_EQ(StatusText(plain, Language::English), "Temporary file rename error.");
-
-  // A row set with a file-error text shows that text, in English its twin.
-  StatusRecord opened;
-  opened.Set(tempfile_msg::kFileOpen, file_error_msg::kFileNotFound.textJp);
-  EXPECT_EQ(StatusText(opened, Language::Japanese), "ファイルが見つかりません");
-  EXPECT_EQ(StatusText(opened, Language::English), "File not Found.");
-
-  // A copy label and a file-error text, as the final save builds them.
-  StatusRecord copy;
-  copy.Set(tempfile_msg::kFileAccess, std::string("コピー先：") + file_error_msg::kDiskFull.textJp);
-  EXPECT_EQ(StatusText(copy, Language::Japanese), "コピー先：ディスクがいっぱいです");
-  EXPECT_EQ(StatusText(copy, Language::English), "COPY TARGET: Disk full.");
-  copy.Set(tempfile_msg::kFileOpen, std::string("コピー元：") + file_error_msg::kFileNotFound.textJp);
-  EXPECT_EQ(StatusText(copy, Language::English), "COPY SOURCE: File not Found.");
-
-  // A driver's text, as a failed transfer gives it.
-  StatusRecord gone;
-  gone.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(gone, MIDIERR_DISCONNECTED));
-  EXPECT_EQ(StatusText(gone, Language::Japanese), "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。");
-  EXPECT_EQ(StatusText(gone, Language::English),
-            "The connection to the MIDI device was lost. Check the cable and the power.");
-
-  // A text nobody has a twin for stays as it is.
-  StatusRecord odd;
-  odd.Set(app_msg::kSent, "何か");
-  EXPECT_EQ(StatusText(odd, Language::English), "何か");
+  struct Case {
+    const char* name;
+    std::function<void(StatusRecord&)> make;
+    const char* ja;
+    const char* en;
+  } cases[] = {
+      {"a row's own text", [](StatusRecord& s) { s.Set(app_msg::kTempRenameError); },
+       app_msg::kTempRenameError.textJp, "Temporary file rename error."},
+      {"a file-error text in place of the row's",
+       [](StatusRecord& s) {
+         s.Set(tempfile_msg::kFileOpen, s.SetFileErrorText(CFileException(CFileException::fileNotFound, ENOENT), false));
+       },
+       "ファイルが見つかりません", "File not Found."},
+      {"a copy label and a file-error text, from the final save",
+       [](StatusRecord& s) {
+         CStatusFile file;
+         file.CopyFile("/nonexistent-target", "/nonexistent-source/x");
+         s = file.m_status;
+       },
+       "コピー元：ファイルが見つかりません", "COPY SOURCE: File not Found."},
+      {"the target label", [](StatusRecord& s) {
+         s.Set(tempfile_msg::kFileAccess, Labelled(tempfile_msg::kCopyTargetLabel,
+                                                   s.SetFileErrorText(CFileException(CFileException::diskFull, ENOSPC), false)));
+       },
+       "コピー先：ディスクがいっぱいです", "COPY TARGET: Disk full."},
+      {"a driver's text, as a failed transfer gives it",
+       [](StatusRecord& s) { s.Set(midi_msg::kMciError, CMidi::SetMidiErrorText(s, MIDIERR_DISCONNECTED)); },
+       "MIDIデバイスとの接続が切れました。ケーブルと電源を確かめてください。",
+       "The connection to the MIDI device was lost. Check the cable and the power."},
+      {"a composed text with a count",
+       [](StatusRecord& s) { s.Set(midi_msg::kBytesLost, midi_msg::WithCount(midi_msg::kBytesLost, 12)); },
+       "受信中に12バイトのデータが失われました", "12 bytes were lost during reception."},
+      {"a Japanese text given without its twin: the row's own English",
+       [](StatusRecord& s) { s.Set(app_msg::kSent, "何か"); }, "何か", app_msg::kSent.textEn},
+      {"a status taken over from another", [](StatusRecord& s) {
+         StatusRecord other;
+         other.Set(midi_msg::kXruns, midi_msg::WithCount(midi_msg::kXruns, 3));
+         s.CopyFrom(other, nullptr, false);
+       },
+       nullptr, "The JACK server reported 3 xruns during the transfer; bytes may have been dropped."},
+  };
+  for (const Case& c : cases) {
+    StatusRecord s;
+    c.make(s);
+    if (c.ja) EXPECT_EQ(StatusText(s, Language::Japanese), c.ja) << c.name;
+    EXPECT_EQ(StatusText(s, Language::English), c.en) << c.name;
+  }
 }
 
 TEST(Progress, LinesCarryBytesRateAndTime) {

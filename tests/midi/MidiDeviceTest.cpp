@@ -113,8 +113,8 @@ TEST_F(MidiDevice, NamesShareOneBufferAndAFailedQueryKeepsThePreviousName) {
 
 TEST_F(MidiDevice, MidiErrorTextIsTheSystemsTextKeptInTheStatus) {
   StatusRecord s;
-  const char* t = CMidi::SetMidiErrorText(s, MMSYSERR_ALLOCATED);
-  EXPECT_EQ(t, s.midiErrorText.c_str());
+  const TwinText t = CMidi::SetMidiErrorText(s, MMSYSERR_ALLOCATED);
+  EXPECT_EQ(t.jp, s.midiErrorText);
   char expected[128];
   midiOutGetErrorText(MMSYSERR_ALLOCATED, expected, sizeof expected);
   EXPECT_EQ(s.midiErrorText, expected);

@@ -82,8 +82,9 @@ TEST(StatusRecord, FileErrorBoxComesBeforeItsBeep) {
   vmx::ScopedRecordingServices ui;
   StatusRecord s;
   s.Set(kEvenRow);
-  const std::string& t = s.SetFileErrorText(CFileException(CFileException::diskFull, 0), true);
-  EXPECT_EQ(t, "ディスクがいっぱいです");
+  const TwinText t = s.SetFileErrorText(CFileException(CFileException::diskFull, 0), true);
+  EXPECT_EQ(t.jp, "ディスクがいっぱいです");
+  EXPECT_EQ(t.en, s.fileErrorTextEn);
   EXPECT_EQ(ui.events, (Events{RecordingServices::BoxEvent("ディスクがいっぱいです", MB_ICONEXCLAMATION),
                                RecordingServices::BeepEvent(MB_ICONEXCLAMATION)}));
   EXPECT_EQ(s.record.id, 4);
@@ -105,7 +106,7 @@ TEST(StatusRecord, FileErrorTextByCause) {
   vmx::ScopedRecordingServices ui;
   for (const auto& c : cases) {
     StatusRecord s;
-    EXPECT_EQ(s.SetFileErrorText(CFileException(c.cause, 0), false), c.text) << "cause " << c.cause;
+    EXPECT_EQ(s.SetFileErrorText(CFileException(c.cause, 0), false).jp, c.text) << "cause " << c.cause;
   }
   EXPECT_TRUE(ui.events.empty()) << "without the show flag nothing is displayed";
 }

@@ -290,21 +290,21 @@ TEST_F(Receive, FaultsAreToldOnceAndAnIncompleteRecordingIsSavedOnlyAfterSayingS
          m.Input()->CountLost(5);
          m.Feed(b);
        },
-       {midi_msg::WithCount(midi_msg::kBytesLost, 5)}, {incomplete}, Concat(a, b)},
+       {midi_msg::WithCount(midi_msg::kBytesLost, 5).jp}, {incomplete}, Concat(a, b)},
       {"an overrun",
        [&](vmx::test::RecordingMidi& m) {
          m.Feed(a);
          m.Input()->CountOverrun();
          m.Feed(b);
        },
-       {midi_msg::WithCount(midi_msg::kOverruns, 1)}, {incomplete}, Concat(a, b)},
+       {midi_msg::WithCount(midi_msg::kOverruns, 1).jp}, {incomplete}, Concat(a, b)},
       {"xruns",
        [&](vmx::test::RecordingMidi& m) {
          m.Feed(a);
          m.AddXruns(2);
          m.Feed(b);
        },
-       {midi_msg::WithCount(midi_msg::kXruns, 2)}, {incomplete}, Concat(a, b)},
+       {midi_msg::WithCount(midi_msg::kXruns, 2).jp}, {incomplete}, Concat(a, b)},
       {"port gone between messages",
        [&](vmx::test::RecordingMidi& m) {
          m.Feed(a);
@@ -316,7 +316,7 @@ TEST_F(Receive, FaultsAreToldOnceAndAnIncompleteRecordingIsSavedOnlyAfterSayingS
          m.Feed(Concat(a, open));
          m.Input()->Disconnect();
        },
-       {gone}, {midi_msg::WithCount(midi_msg::kIncompleteMessage, 4), incomplete}, Concat(a, open)},
+       {gone}, {midi_msg::WithCount(midi_msg::kIncompleteMessage, 4).jp, incomplete}, Concat(a, open)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
