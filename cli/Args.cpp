@@ -7,6 +7,7 @@
 
 #include "cli/CliCatalogue.h"
 #include "cli/Table.h"
+#include "midi/SendSettings.h"
 
 namespace vmx::cli {
 
@@ -26,13 +27,6 @@ bool AllDigits(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-std::optional<unsigned> ParseMilliseconds(const std::string& s) {
-  if (!AllDigits(s) || s.size() > 7) return std::nullopt;
-  unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
-  if (v > 600000) return std::nullopt;  // ten minutes between two messages is a mistake
-  return static_cast<unsigned>(v);
 }
 
 // Seconds as a plain decimal ("2", "0.5"), more than 0.
@@ -156,7 +150,11 @@ std::optional<UsageError> ApplyOption(const OptionSpec& opt, const std::optional
     case Opt::Out: o.out = *value; break;
     case Opt::In: o.in = *value; break;
     case Opt::Interval:
-      if (auto ms = ParseMilliseconds(*value)) o.intervalMs = *ms;
+      if (auto ms = ParseSendInterval(*value)) o.intervalMs = *ms;
+      else return bad();
+      break;
+    case Opt::Rate:
+      if (auto rate = ParseSendRate(*value)) o.rate = *rate;
       else return bad();
       break;
     case Opt::Idle:

@@ -2,6 +2,7 @@
 // usage error that stops it (exit 2).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ struct Options {
 
   std::optional<std::string> out;  // a port: its number or its name as `ports` prints it
   std::optional<std::string> in;
-  unsigned intervalMs = 0;
+  std::optional<unsigned> intervalMs;    // over [Send] Interval of the settings file
+  std::optional<std::uint32_t> rate;     // over [Send] Rate; 0: unpaced
   std::optional<double> idleSeconds;
   std::optional<double> timeoutSeconds;
   bool force = false;

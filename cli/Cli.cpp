@@ -7,6 +7,8 @@
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "midi/SendSettings.h"
+#include "platform/Profile.h"
 #include "platform/Task.h"
 #include "platform/midi/MidiTesting.h"
 
@@ -28,7 +30,11 @@ int RunCommand(const Options& o, const Io& io) {
       return io.FlushOut();
     case Command::Ports: return RunPorts(o, io);
     case Command::Send: return RunSend(o, io);
-    case Command::Receive: return RunReceive(o, io);
+    case Command::Receive: {
+      // Its request goes out at the pace SEND keeps.
+      const ScopedSendRate pace(ResolveSendSettings(SettingsFilePath()));
+      return RunReceive(o, io);
+    }
     case Command::RequestList: return RunRequestList(o, io);
     case Command::RequestBuild: return RunRequestBuild(o, io);
     case Command::HexDump: return RunHexDump(o, io);

@@ -117,6 +117,12 @@ inline constexpr MessageRecord kSavedLine{77, 0x6000, "{} バイト受信し、{
 inline constexpr MessageRecord kRate{79, 0x6000, "{} バイト/秒", "{} bytes/s"};
 inline constexpr MessageRecord kSeconds{81, 0x6000, "{} 秒", "{} s"};
 
+inline constexpr MessageRecord kBadSendInterval{
+    208, 0x6000, "設定ファイルの [Send] Interval={} はミリ秒の数（0～600000）ではありません。使いません",
+    "The settings file's [Send] Interval={} is not a number of milliseconds (0 to 600000); it is not used."};
+inline constexpr MessageRecord kBadSendRate{
+    210, 0x6000, "設定ファイルの [Send] Rate={} は毎秒のバイト数（0 以上の整数）ではありません。使いません",
+    "The settings file's [Send] Rate={} is not a number of bytes a second (a whole number, 0 or more); it is not used."};
 inline constexpr MessageRecord kStdinTwice{206, 0x6000, "標準入力（-）が二度以上指定されています。一度しか読めません",
                                            "standard input (-) is named more than once; it can be read only once"};
 

@@ -13,6 +13,8 @@
 #include "midi/DumpFile.h"
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
+#include "midi/SendSettings.h"
+#include "platform/Profile.h"
 
 namespace vmx::cli {
 
@@ -75,6 +77,12 @@ int RunSend(const Options& options, const Io& io) {
       damaged = true;
   if (damaged && options.check) return kExitFailure;
 
+  std::vector<BadSendSetting> bad;
+  const SendSettings settings = ResolveSendSettings(SettingsFilePath(), {options.intervalMs, options.rate}, &bad);
+  for (const BadSendSetting& b : bad)
+    io.Error(b.key == send_settings::kInterval ? cli_msg::kBadSendInterval : cli_msg::kBadSendRate, {b.value});
+  const ScopedSendRate pace(settings);  // for the output opened below
+
   WORD device = MIDI_DEVICE_NONE;
   if (!ResolvePort(options.out, true, midi, io, device)) return kExitFailure;
   // With no port chosen nothing is opened, and the first block fails as SEND
@@ -99,7 +107,7 @@ int RunSend(const Options& options, const Io& io) {
     dump::Hooks hooks;
     // The first Ctrl-C lets the message under way finish, the second ends it at once.
     hooks.stops = [&] { return interrupts.Count(); };
-    if (options.intervalMs) hooks.afterMessage = [&] { WaitUnless(options.intervalMs, interrupts); };
+    if (settings.intervalMs) hooks.afterMessage = [&] { WaitUnless(settings.intervalMs, interrupts); };
     hooks.progress = [&](std::uint64_t done) {
       line.Update([&] { return SendProgressLine(before + done, total, clock() - started, io.language); });
     };

@@ -9,6 +9,7 @@ constexpr OptionSpec kVersion{Opt::Version, "--version", 0, ValueKind::None, {}}
 constexpr OptionSpec kOut{Opt::Out, "--out", 'o', ValueKind::OutPort, {"N", "N"}};
 constexpr OptionSpec kIn{Opt::In, "--in", 'i', ValueKind::InPort, {"N", "N"}};
 constexpr OptionSpec kInterval{Opt::Interval, "--interval", 0, ValueKind::Number, {"MS", "MS"}};
+constexpr OptionSpec kRate{Opt::Rate, "--rate", 0, ValueKind::Number, {"BYTES", "バイト数"}};
 constexpr OptionSpec kRequest{Opt::Request, "--request", 0, ValueKind::Request, {"DEVICE/KIND", "機器名/種類"}};
 constexpr OptionSpec kParam{Opt::Param, "--param", 0, ValueKind::Number, {"VALUE", "値"}, true};
 constexpr OptionSpec kIdle{Opt::Idle, "--idle", 0, ValueKind::Number, {"SECONDS", "秒"}};
@@ -65,9 +66,16 @@ const std::vector<CommandRow>& CommandRows() {
        {{kOut, {"the output (default: \"Out\" of the settings file)", "出力（既定: 設定ファイルの \"Out\"）"}},
         {kInterval,
          {"wait MS milliseconds after each message (each F7), for\n"
-          "instruments that drop messages sent back to back",
+          "instruments that drop messages sent back to back\n"
+          "(default: [Send] Interval of the settings file, else 0)",
           "各メッセージ（各 F7）の後に MS ミリ秒待つ。続けて送ると\n"
-          "取りこぼす機器のため"}},
+          "取りこぼす機器のため（既定: 設定ファイルの [Send] Interval、なければ 0）"}},
+        {kRate,
+         {"send BYTES bytes a second, 0 as fast as the port takes them\n"
+          "(default: [Send] Rate of the settings file, else the MIDI\n"
+          "cable's 3125)",
+          "毎秒 バイト数 の速さで送る。0 はポートが受け取れるだけ速く\n"
+          "（既定: 設定ファイルの [Send] Rate、なければ MIDI ケーブルと同じ 3125）"}},
         {kCheck,
          {"send nothing when a file has a checksum error or a\n"
           "framing fault (without it they are told, then sent)",

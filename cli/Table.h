@@ -21,7 +21,7 @@ struct Words {
   bool Empty() const { return !en || !*en; }
 };
 
-enum class Opt { Help, Version, Out, In, Interval, Request, Param, Idle, Timeout, Force, File, Check, Names, Json };
+enum class Opt { Help, Version, Out, In, Interval, Rate, Request, Param, Idle, Timeout, Force, File, Check, Names, Json };
 
 // What an option's value is, for the completion.
 enum class ValueKind { None, OutPort, InPort, Number, Request, IniFile };

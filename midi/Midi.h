@@ -57,8 +57,10 @@ class CMidi {
   // System-Exclusive sending (midi/MidiSend.cpp).
   BOOL SendExclusive(const BYTE* data, short count);
   static short FindExclusiveEnd(const BYTE* chunk, short count);
-  // A dump file as midi/DumpFile.h reads and sends it.
+  // A dump file as midi/DumpFile.h reads and sends it, pausing
+  // m_sendIntervalMs after each message when that is not 0.
   BOOL SendFile(const std::string& path);
+  unsigned m_sendIntervalMs = 0;  // the settings' [Send] Interval (midi/SendSettings.h)
 
   // System-Exclusive reception (midi/MidiReceive.cpp).
   //
@@ -154,9 +156,11 @@ class CMidi {
   // returns once the header shows MHDR_DONE; the window program keeps
   // painting meanwhile); progress hears, after each chunk SendFile has dealt
   // with, how many bytes of the file that makes. Empty: sleep, tell nothing.
+  // pause stands in for the sleep of the pause after a message.
   struct SendHooks {
     std::function<void(const MIDIHDR&)> wait;
     std::function<void(std::uint64_t)> progress;
+    std::function<void(unsigned ms)> pause;
   };
   SendHooks m_sendHooks;
 

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "midi/DumpFile.h"
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
@@ -54,5 +57,11 @@ short CMidi::FindExclusiveEnd(const BYTE* chunk, short count) {
 BOOL CMidi::SendFile(const std::string& path) {
   vmx::dump::Hooks hooks;
   hooks.progress = m_sendHooks.progress;
+  if (m_sendIntervalMs) {
+    hooks.afterMessage = [this, ms = m_sendIntervalMs] {
+      if (m_sendHooks.pause) m_sendHooks.pause(ms);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+  }
   return vmx::dump::Send(*this, path, hooks) == vmx::dump::Result::Sent;
 }

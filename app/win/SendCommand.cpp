@@ -36,6 +36,7 @@ class LiveSend {
           [&header] { return (header.dwFlags.load(std::memory_order_acquire) & MHDR_DONE) != 0; });
     };
     panel.m_midi.m_sendHooks.progress = [this](std::uint64_t done) { Show(done); };
+    panel.m_midi.m_sendHooks.pause = [](unsigned ms) { vmx::win::SleepHandlingEvents(ms); };
     Show(0);
   }
   ~LiveSend() {

@@ -59,6 +59,14 @@ BOOL CSysExApp::InitInstance() {
   m_outName = vmx::midi::ReadStoredPortName(true, GetProfilePath());
   m_inName = vmx::midi::ReadStoredPortName(false, GetProfilePath());
 
+  std::vector<vmx::BadSendSetting> bad;
+  m_send = vmx::ResolveSendSettings(GetProfilePath(), {}, &bad);
+  for (const vmx::BadSendSetting& b : bad)
+    std::fprintf(stderr, "velmorax: the settings file's [%s] %s=%s is not used (not a whole number in range)\n",
+                 vmx::send_settings::kSection, b.key.c_str(), vmx::EscapeControls(b.value).c_str());
+  if (!bad.empty()) StatusRecord::ShowRecord(app_msg::kBadSendSetting);
+  m_sendRate = std::make_unique<vmx::ScopedSendRate>(m_send);  // before the panel opens the ports
+
   if (m_nOutDeviceId == MIDI_DEVICE_NONE || m_nInDeviceId == MIDI_DEVICE_NONE)
     StatusRecord::ShowRecord(app_msg::kPortNotSet);
   // Told once: the key goes at this run's exit. A recording the user has
@@ -78,11 +86,13 @@ BOOL CSysExApp::InitInstance() {
     return FALSE;
   }
   m_pMainWnd = panel;
+  panel->m_midi.m_sendIntervalMs = m_send.intervalMs;
   panel->SetIcon(LoadIcon(IDI_APPICON));
   return TRUE;
 }
 
 int CSysExApp::ExitInstance() {
+  m_sendRate.reset();
   if (GetProfilePath().empty() || m_settingsUnreadable) return CWinApp::ExitInstance();  // said at the start
   bool ok = true;
   int cause = 0;

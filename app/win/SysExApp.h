@@ -1,9 +1,11 @@
 // The application object: start-up, the four settings, shut-down.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "framework/win/WinApp.h"
+#include "midi/SendSettings.h"
 
 class CSysExApp : public CWinApp {
  public:
@@ -41,6 +43,10 @@ class CSysExApp : public CWinApp {
   bool m_settingsUnreadable = false;
   // The recording an end from outside left under its temporary name; "" for none.
   std::string m_keptRecording;
+  // [Send] of the settings file: the pause after each message of SEND and
+  // the pace of the ports, for as long as the program runs.
+  vmx::SendSettings m_send;
+  std::unique_ptr<vmx::ScopedSendRate> m_sendRate;
 
  private:
   // A stored number that does not fit its 16-bit field counts as junk.

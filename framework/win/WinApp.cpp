@@ -223,6 +223,18 @@ void WaitHandlingEvents(const std::function<bool()>& done) {
     if (w) QTimer::singleShot(0, w.data(), [w] { if (w) w->close(); });
 }
 
+void SleepHandlingEvents(unsigned ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto over = [end] { return std::chrono::steady_clock::now() >= end; };
+  if (!QCoreApplication::instance()) return WaitHandlingEvents(over);
+  QTimer wake;  // the wait sleeps until an event: this one comes at the end
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&wake, &QTimer::timeout, [] {});
+  wake.start(static_cast<int>(ms));
+  WaitHandlingEvents(over);
+}
+
 void SetupApplication() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;

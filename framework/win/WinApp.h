@@ -70,6 +70,8 @@ namespace vmx::win {
 // has returned. Sleeps between events: WakeEventLoop (safe from any thread)
 // makes it test done() at once, and it tests every 50 ms in any case.
 void WaitHandlingEvents(const std::function<bool()>& done);
+// The same for ms milliseconds.
+void SleepHandlingEvents(unsigned ms);
 void WakeEventLoop();
 }  // namespace vmx::win
 

@@ -90,7 +90,7 @@ class BuiltinInput : public InputAssembler {
     if (m_answers) m_answers->SendBytes(std::move(bytes));
   }
 
-  static PumpConfig Config() { return {.bytesPerSecond = MidiRateFromEnvironment(), .clock = &CurrentClock()}; }
+  static PumpConfig Config() { return {.bytesPerSecond = MidiRate(), .clock = &CurrentClock()}; }
 
  private:
   class Sink : public OutputSink {

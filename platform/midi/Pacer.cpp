@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace vmx::midi {
 
@@ -13,6 +15,24 @@ std::uint32_t MidiRateFromEnvironment() {
   const unsigned long long rate = std::strtoull(v, &end, 10);
   if (*end != '\0' || v[0] == '-' || rate > 0xFFFFFFFFull) return kCableBytesPerSecond;
   return static_cast<std::uint32_t>(rate);
+}
+
+namespace {
+std::mutex g_rateMutex;
+std::optional<std::uint32_t> g_rate;
+}  // namespace
+
+std::uint32_t MidiRate() {
+  {
+    std::lock_guard lock(g_rateMutex);
+    if (g_rate) return *g_rate;
+  }
+  return MidiRateFromEnvironment();
+}
+
+std::optional<std::uint32_t> SetMidiRate(std::optional<std::uint32_t> bytesPerSecond) {
+  std::lock_guard lock(g_rateMutex);
+  return std::exchange(g_rate, bytesPerSecond);
 }
 
 Clock::Duration Pacer::DueTime(std::uint64_t bytes) const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 
 #include "platform/midi/Clock.h"
@@ -16,6 +17,11 @@ constexpr std::uint32_t kCableBytesPerSecond = 3125;
 // VELMORAX_MIDI_RATE in bytes a second: unset or not a number gives the
 // cable's 3125; 0 means as fast as possible. Read when a connection opens.
 std::uint32_t MidiRateFromEnvironment();
+// The pace of the outputs opened from now on: the one set here (the
+// settings' rule, midi/SendSettings.h), else the environment's. Returns the
+// one set before (none: the environment's).
+std::uint32_t MidiRate();
+std::optional<std::uint32_t> SetMidiRate(std::optional<std::uint32_t> bytesPerSecond);
 
 // Bytes handed on by time t never exceed rate × (t − start of the transfer):
 // a piece is released at the moment its last byte would have left the cable.

@@ -26,11 +26,13 @@ std::vector<std::string> Split(const std::string& line) {
 
 TEST(Args, CommandsAndTheirOptions) {
   {
-    auto r = ParseArguments(Split("send -o 3 --interval=20 a.syx b.syx"));
+    auto r = ParseArguments(Split("send -o 3 --interval=20 --rate 0 a.syx b.syx"));
     ASSERT_FALSE(r.error);
     EXPECT_EQ(r.options.command, Command::Send);
     EXPECT_EQ(r.options.out, "3");
     EXPECT_EQ(r.options.intervalMs, 20u);
+    EXPECT_EQ(r.options.rate, 0u) << "as fast as the port takes them";
+    EXPECT_EQ(ParseArguments(Split("send a.syx")).options.rate, std::nullopt) << "the settings file decides";
     EXPECT_EQ(r.options.operands, (std::vector<std::string>{"a.syx", "b.syx"}));
   }
   {
@@ -105,6 +107,9 @@ TEST(Args, UsageErrors) {
       {"send --interval fast a", &cli_msg::kBadNumber, {"--interval", "fast"}},
       {"send --interval -5 a", &cli_msg::kBadNumber, {"--interval", "-5"}},
       {"send --interval 600001 a", &cli_msg::kBadNumber, {"--interval", "600001"}},
+      {"send --rate 3125.5 a", &cli_msg::kBadNumber, {"--rate", "3125.5"}},
+      {"send --rate 4294967296 a", &cli_msg::kBadNumber, {"--rate", "4294967296"}},
+      {"receive --rate 3125 a", &cli_msg::kUnknownOption, {"--rate"}},
       {"send -o 1 -o 2 a", &cli_msg::kOptionTwice, {"--out"}},
       {"receive", &cli_msg::kNoFile, {}},
       {"receive a b", &cli_msg::kExtraArgument, {"b"}},

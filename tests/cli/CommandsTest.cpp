@@ -288,6 +288,46 @@ TEST_F(Commands, DumpSentToTheVirtualSynthComesBackFromIt) {
   EXPECT_EQ(box.Read("v5.syx"), Bytes(bank.begin(), bank.begin() + 136));
 }
 
+// [Send] of the settings file pauses after each message and paces the send;
+// --interval and --rate override it for one run.
+TEST_F(Commands, SendTakesThePauseAndThePaceFromTheSettingsFileUnlessGiven) {
+  box.SetEnv("VELMORAX_MIDI_RATE", std::nullopt);
+  Bytes two = VoiceDump(1, 2);
+  const Bytes other = VoiceDump(3, 4);
+  two.insert(two.end(), other.begin(), other.end());
+  box.Write("two.syx", two);
+  struct Case {
+    const char* what;
+    const char* send;
+    std::vector<std::string> options;
+    double atLeast, below;  // seconds; below: what it would take were the file's value used
+  } cases[] = {
+      {"the file's pause after each message", "Interval=400\nRate=0\n", {}, 0.8, 60},
+      {"--interval 0 over it", "Interval=30000\nRate=0\n", {"--interval", "0"}, 0, 20},
+      {"the file's pace: 272 bytes at 544 a second", "Rate=544\n", {}, 0.5, 60},
+      {"--rate 0 over it", "Rate=5\n", {"--rate", "0"}, 0, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box.Write("velmorax.ini", std::string("[MIDI device ID]\nOut=1\n[Send]\n") + c.send);
+    std::vector<std::string> args = {"send"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("two.syx");
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome o = box.Run(args, 90s);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.below);
+  }
+  box.Write("velmorax.ini", std::string("[MIDI device ID]\nOut=1\n[Send]\nRate=fast\n"));
+  const Outcome o = box.Run({"send", "two.syx"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(o.err.starts_with("velmorax: The settings file's [Send] Rate=fast is not a number of bytes a second "
+                                "(a whole number, 0 or more); it is not used.\nSent successfully: two.syx"))
+      << o.err;
+}
+
 TEST_F(Commands, ReceiveEndsAtTimeoutWithNothingAndLeavesNothing) {
   const Outcome o = box.Run({"receive", "-i", kLoopback, "--timeout", "0.5", "nothing.syx"});
   EXPECT_EQ(o.exitCode, 1);

@@ -338,7 +338,7 @@ class AlsaDriver final : public Driver {
     auto sink = std::make_unique<AlsaOutput>(m_core, port, peer);
     if (const int r = m_core->Subscribe({m_core->Me(), port}, peer); r < 0) return OpenError(r);
     out = std::make_unique<OutputPump>(std::move(sink),
-                                       PumpConfig{.bytesPerSecond = MidiRateFromEnvironment(), .clock = nullptr});
+                                       PumpConfig{.bytesPerSecond = MidiRate(), .clock = nullptr});
     return MMSYSERR_NOERROR;
   }
 

@@ -548,7 +548,7 @@ class JackDriver final : public Driver {
     if (const MMRESULT r = Peer(index, JackPortIsInput, m_outputs, peer)) return r;
     jack_port_t* port = m_core->Register(true);
     if (!port) return MMSYSERR_NOMEM;
-    const std::uint32_t rate = MidiRateFromEnvironment();
+    const std::uint32_t rate = MidiRate();
     auto sink = std::make_unique<JackOutput>(m_core, port, peer, rate);
     if (!sink->Usable()) return MMSYSERR_NOMEM;
     if (const MMRESULT r = Connect(jack_port_name(port), peer.c_str(), peer, port)) return r;

@@ -17,6 +17,7 @@
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
 #include "res/ResourceIds.h"
+#include "platform/midi/Pacer.h"
 #include "tests/app/win/support/AppFixture.h"
 
 namespace {
@@ -252,6 +253,47 @@ TEST_F(LongSend, PanelPaintsTicksAndCountsButTakesNoCommandAndClosesAfterwards) 
   EXPECT_TRUE(vmx::win::QuitPosted());
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_TRUE(ui.BoxTexts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// [Send] of the settings file: the pause after each message and the pace.
+class SendSettingsFile : public apptest::AppTest {
+ protected:
+  void TearDown() override {
+    AppTest::TearDown();
+    ::unsetenv("VELMORAX_MIDI_RATE");
+  }
+};
+
+TEST_F(SendSettingsFile, ThePauseFollowsEveryMessageAndThePaceIsThePorts) {
+  ::unsetenv("VELMORAX_MIDI_RATE");
+  WriteSettings("[MIDI device ID]\nOut=0\nIn=0\n[Send]\nInterval=60\nRate=100000\n");
+  Start();
+  EXPECT_EQ(vmx::midi::MidiRate(), 100000u) << "the ports opened at the start go at the file's pace";
+  EXPECT_TRUE(ui.BoxTexts().empty());
+  const std::string path = dir + "/three.syx";
+  std::ofstream(path, std::ios::binary) << std::string("\xF0\x7D\x01\xF7\xF0\x7D\x02\xF7\xF0\x7D\x03\xF7", 12);
+  ui.QueueFileDialogAnswer(path);
+  const auto start = std::chrono::steady_clock::now();
+  vmx::win::Click(*Panel(), IDC_SEND);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(180)) << "60 ms after each of the three messages";
+  EXPECT_EQ(Panel()->GetDlgItemText(IDC_STATUS), StatusRecord::RecordText(app_msg::kSent));
+  Exit();
+  EXPECT_EQ(vmx::midi::MidiRate(), vmx::midi::kCableBytesPerSecond) << "the pace is the program's while it runs";
+}
+
+TEST_F(SendSettingsFile, ValuesThatAreNoNumbersAreToldAndNotUsed) {
+  ::unsetenv("VELMORAX_MIDI_RATE");
+  WriteSettings("[MIDI device ID]\nOut=0\nIn=0\n[Send]\nInterval=soon\nRate=-5\n");
+  Start();
+  EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{app_msg::kBadSendSetting.textJp});
+  EXPECT_EQ(vmx::midi::MidiRate(), vmx::midi::kCableBytesPerSecond);
+  EXPECT_EQ(Panel()->m_midi.m_sendIntervalMs, 0u);
+  Exit();
 }
 
 }  // namespace
