@@ -36,8 +36,6 @@ std::string RenameErrorText(int err, const Io& io) {
   return std::string(RowText(app_msg::kTempRenameError, io.language)) + ": " + FileErrorText(err, io);
 }
 
-void PrintLeft(const std::string& receiveFile, const Io& io) { io.Error(cli_msg::kTempLeft, {receiveFile}); }
-
 }  // namespace
 
 bool RemoveQuietly(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
@@ -87,27 +85,6 @@ bool CreateReceiveFile(const std::string& dir, CRecording& recording, const Io& 
   return false;
 }
 
-std::string KeepRecording(CRecording& recording, const std::string& dir, const Io& io) {
-  const CRecording::Name name = recording.CheckName();
-  if (name == CRecording::Name::Ours) return recording.Path();
-  io.Error(name == CRecording::Name::Vanished ? cli_msg::kRecordingVanished : cli_msg::kRecordingReplaced,
-           {recording.Path()});
-  CRecording copy;
-  if (!copy.Create(dir)) {
-    io.Error(copy.m_status);
-    return {};
-  }
-  CStatusFile copier;
-  try {
-    if (copier.CopyFile(copy.Path(), recording.File())) return copy.Path();
-    io.Error(copier.m_status);
-  } catch (const CFileException& e) {
-    io.Error(RowText(file_error_msg::ForCause(e.m_cause), io.language));
-  }
-  copy.Discard();
-  return {};
-}
-
 SaveOutcome SaveRecording(CRecording& recording, const std::string& target, bool force,
                           const std::function<bool()>& abandon, const Io& io) {
   std::string dir = std::filesystem::path(target).parent_path().string();
@@ -120,7 +97,6 @@ SaveOutcome SaveRecording(CRecording& recording, const std::string& target, bool
   };
   auto fail = [&](const std::string& part) {
     if (!part.empty()) RemoveQuietly(part);
-    PrintLeft(recording.Path(), io);
     return SaveOutcome::Failed;
   };
   auto placed = [&](int err, const std::string& part) {

@@ -27,7 +27,7 @@ bool CreateReceiveFile(const std::string& dir, CRecording& recording, const Io& 
 
 enum class SaveOutcome {
   Saved,      // target holds the recording; the receive file is gone
-  Failed,     // printed; the receive file stays (its name printed), target untouched
+  Failed,     // printed; the receive file stays, target untouched (the caller tells where it is)
   TempLeft,   // target saved, but not yet durably (printed)
   Abandoned,  // abandon() said so before the target was touched; the temporary files removed
 };
@@ -35,11 +35,6 @@ enum class SaveOutcome {
 // abandon is asked between the steps (a second Ctrl-C).
 SaveOutcome SaveRecording(CRecording& recording, const std::string& target, bool force,
                           const std::function<bool()>& abandon, const Io& io);
-
-// Where the bytes of a recording that is not saved stay: under its own name,
-// or, when that was deleted or taken over, in a new receive file beside it
-// that they are copied to (told). Empty when they could not be kept.
-std::string KeepRecording(CRecording& recording, const std::string& dir, const Io& io);
 
 // Removes a temporary file we made; false (nothing printed) when it failed.
 bool RemoveQuietly(const std::string& path);

@@ -109,6 +109,17 @@ void PrintNotSaved(const CReceiveSession& session, const std::string& target, co
     io.Error(cli_msg::kReceptionBroke, {target});
 }
 
+// Where the bytes of a recording that did not get the user's name are.
+void TellKept(CReceiveSession& session, const std::string& target, const Io& io) {
+  const KeptRecording kept = session.Keep(target);
+  if (kept.name == CRecording::Name::Ours) {
+    io.Error(cli_msg::kTempLeft, {kept.path});
+    return;
+  }
+  if (kept.path.empty()) io.Error(kept.why);
+  io.Error(io.language == Language::English ? kept.english : kept.japanese);
+}
+
 }  // namespace
 
 int RunReceive(const Options& options, const Io& io) {
@@ -192,11 +203,8 @@ int RunReceive(const Options& options, const Io& io) {
     // A backup with a hole is no backup: the user's name never gets it, and
     // what arrived stays where it can be looked at.
     PrintNotSaved(session, target, io);
-    if (size == 0) {
-      recording.Discard();
-    } else if (const std::string kept = KeepRecording(recording, dir, io); !kept.empty()) {
-      io.Error(cli_msg::kTempLeft, {kept});
-    }
+    if (size == 0) recording.Discard();
+    else TellKept(session, target, io);
     return kExitFailure;
   }
   if (size == 0) {
@@ -212,7 +220,10 @@ int RunReceive(const Options& options, const Io& io) {
   const SaveOutcome saved =
       SaveRecording(recording, target, options.force, [&] { return interrupts.Count() >= 2; }, io);
   if (saved == SaveOutcome::Abandoned) return interruptedExit;
-  if (saved == SaveOutcome::Failed) return kExitFailure;
+  if (saved == SaveOutcome::Failed) {
+    TellKept(session, target, io);
+    return kExitFailure;
+  }
   line.Print(Format(cli_msg::kSavedLine, io.language,
                     {std::to_string(size), target, FormatDuration(clock() - flow.started, io.language),
                      FormatRate(size, flow.Flowing(), io.language)}));

@@ -11,6 +11,7 @@
 
 #include "cli/CliCatalogue.h"
 #include "platform/midi/VirtualSynth.h"
+#include "platform/Folders.h"
 
 namespace vmx::cli {
 
@@ -36,13 +37,8 @@ std::vector<BYTE> Bank() {
 }  // namespace
 
 std::string SynthMemoryPath() {
-  std::string base;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  if (state && state[0] == '/') base = state;
-  else if (home && home[0] != '\0') base = std::string(home) + "/.local/state";
-  else return {};
-  return base + "/velmorax/virtual-synth.syx";
+  const std::string dir = UserStateDirectory();
+  return dir.empty() ? dir : dir + "/virtual-synth.syx";
 }
 
 SynthMemory::SynthMemory(const Io& io) : m_io(io) {

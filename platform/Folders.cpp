@@ -24,6 +24,19 @@ std::string UserConfigDirectory() {
   return AppendPath(dir, "velmorax");
 }
 
+std::string UserStateDirectory() {
+  std::string dir;
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') {
+    dir = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
+    dir = home;
+    AppendPath(dir, ".local/state");
+  } else {
+    return {};
+  }
+  return AppendPath(dir, "velmorax");
+}
+
 std::string ExecutablePath() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

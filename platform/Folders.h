@@ -12,6 +12,12 @@ namespace vmx {
 // either there is no user folder, and this is empty.
 std::string UserConfigDirectory();
 
+// The user's folder for what the program keeps between runs on its own (the
+// Virtual Synth's voices, a recording whose folder went away):
+// $XDG_STATE_HOME/velmorax when that is an absolute path, else
+// $HOME/.local/state/velmorax; empty with neither.
+std::string UserStateDirectory();
+
 // The data folder the program is shipped with, "../share/velmorax" from the
 // folder of the running executable (bin/ installed and in the build tree; the
 // layout is set once, in cmake/Vmx.cmake). Empty when the executable cannot

@@ -1,5 +1,8 @@
 #include "receive/ReceiveSession.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <initializer_list>
 #include <string_view>
 
@@ -10,6 +13,9 @@
 
 #include "dump/DumpCatalogue.h"
 #include "midi/MidiCatalogue.h"
+#include "platform/Folders.h"
+#include "receive/ReceiveCatalogue.h"
+#include "status/StatusFile.h"
 #include "status/StatusCatalogue.h"
 
 namespace {
@@ -39,6 +45,23 @@ ReceiveFault Counted(Kind kind, const MessageRecord& row, std::uint64_t n) {
 
 ReceiveFault WithStatus(Kind kind, const StatusRecord& status, std::string english) {
   return ReceiveFault{kind, 0, status, std::move(english)};
+}
+
+// The folders a recording that lost its own may go to, nearest first: the
+// nearest that exists of near's, then the user's state folder.
+std::vector<std::string> KeepingPlaces(const std::string& near) {
+  std::vector<std::string> places;
+  std::error_code ec;
+  for (std::filesystem::path p = std::filesystem::absolute(near, ec).parent_path(); !p.empty();
+       p = p.parent_path()) {
+    if (std::filesystem::is_directory(p, ec)) {
+      places.push_back(p.string());
+      break;
+    }
+    if (p == p.root_path()) break;
+  }
+  if (const std::string state = vmx::UserStateDirectory(); !state.empty()) places.push_back(state);
+  return places;
 }
 
 }  // namespace
@@ -206,4 +229,46 @@ bool CReceiveSession::Incomplete() const {
   for (const ReceiveFault& f : m_faults)
     if (f.Damages() && !f.InContent()) return true;
   return false;
+}
+
+KeptRecording CReceiveSession::Keep(const std::string& near) {
+  KeptRecording kept;
+  kept.name = m_recording.CheckName();
+  kept.bytes = m_recording.Size();
+  if (kept.name == CRecording::Name::Ours) {
+    kept.path = m_recording.Path();
+    return kept;
+  }
+  const std::string n = std::to_string(kept.bytes);
+  for (const std::string& place : KeepingPlaces(near)) {
+    // The state folder is made when it is needed, private to the user.
+    std::error_code ec;
+    if (std::filesystem::create_directories(place, ec)) ::chmod(place.c_str(), 0700);
+    CRecording copy;
+    if (!copy.Create(place)) {
+      kept.why = copy.m_status;
+      continue;
+    }
+    CStatusFile copier;
+    bool copied = false;
+    try {
+      copied = copier.CopyFile(copy.Path(), m_recording.File());
+      if (!copied) kept.why = copier.m_status;
+    } catch (const CFileException& e) {
+      kept.why.Set(file_error_msg::ForCause(e.m_cause));
+    }
+    if (!copied) {
+      copy.Discard();
+      continue;
+    }
+    kept.path = copy.Path();
+    kept.row = &receive_msg::kKeptElsewhere;
+    kept.japanese = Fill(kept.row->textJp, {n, kept.path});
+    kept.english = Fill(kept.row->textEn, {n, kept.path});
+    return kept;
+  }
+  kept.row = &receive_msg::kNothingKept;
+  kept.japanese = Fill(kept.row->textJp, {n});
+  kept.english = Fill(kept.row->textEn, {n});
+  return kept;
 }

@@ -40,6 +40,21 @@ struct ReceiveFault {
   bool InContent() const { return kind == Kind::Checksums || kind == Kind::Framing; }
 };
 
+// Where the bytes of a recording that is not saved under the user's name are.
+struct KeptRecording {
+  // The file that holds them: the recording under its own name, or, when that
+  // name or its folder went away, a copy under a new name; empty: nowhere.
+  std::string path;
+  CRecording::Name name = CRecording::Name::Ours;  // what became of the recording's own name
+  std::uint64_t bytes = 0;
+  // When the bytes went elsewhere or nowhere: the row and the line that says
+  // so (whole, however long the path), as the windows show it and in English;
+  // why the last place failed, when nowhere.
+  const MessageRecord* row = nullptr;
+  std::string japanese, english;
+  StatusRecord why;
+};
+
 enum class ReceiveVerdict {
   Whole,                  // no fault
   ClosedBetweenMessages,  // the port went, and nothing is missing before it
@@ -86,6 +101,12 @@ class CReceiveSession {
   bool Incomplete() const;
   // The recording read into its messages at the stop: counts, checksums, faults.
   const vmx::dump::Tally& Inspection() const { return m_inspection; }
+
+  // Makes sure the recording's bytes can be found when it is not saved: under
+  // its own name while that is still its, else copied under a new receive-file
+  // name into the nearest folder of near that still exists (the target, or the
+  // recording's own path), else into the user's state folder.
+  KeptRecording Keep(const std::string& near);
 
   CRecording& Recording() { return m_recording; }
   const CRecording& Recording() const { return m_recording; }

@@ -69,4 +69,6 @@ class CControlPanel : public CDialog {
   void OpenStoredPorts();
   // Reception faults not told yet (ReceiveCommands.cpp).
   void ReportReceiveFaults();
+  // Where an unsaved recording is, when its own name is gone (ReceiveCommands.cpp).
+  void ShowWhereKept();
 };

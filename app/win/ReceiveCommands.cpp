@@ -177,10 +177,25 @@ void CControlPanel::OnStop() {
   }
   CStatusFile file;
   try {
-    if (file.CopyFile(dialog.GetPathName(), m_receive.Recording().File())) DiscardTempFile(m_receive.Recording());
-    else file.m_status.Report();  // the temporary file stays
+    if (file.CopyFile(dialog.GetPathName(), m_receive.Recording().File())) {
+      DiscardTempFile(m_receive.Recording());
+      return;
+    }
+    file.m_status.Report();  // the temporary file stays
   } catch (const CFileException&) {
     vmx::Services().Beep(MB_ICONEXCLAMATION);
     StatusRecord::ShowRecord(app_msg::kTempRenameError);
   }
+  ShowWhereKept();
+}
+
+// A recording that stays unsaved is left where the user can find it: when
+// its name or folder went away, the box names the copy's place.
+void CControlPanel::ShowWhereKept() {
+  const KeptRecording kept = m_receive.Keep(m_szTempName);
+  if (kept.name == CRecording::Name::Ours) return;
+  if (kept.path.empty()) kept.why.Report();
+  const UINT type = StatusRecord::IsSuccessRow(*kept.row) ? MB_ICONASTERISK : MB_ICONEXCLAMATION;
+  vmx::Services().Beep(type);
+  vmx::Services().MessageBox(kept.japanese, type);
 }

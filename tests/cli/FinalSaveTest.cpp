@@ -104,9 +104,8 @@ TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
 
   EXPECT_EQ(SaveRecording(*rec, target.string(), false, never, m_io), SaveOutcome::Failed);
   EXPECT_EQ(ReadAll(target), "older");
-  EXPECT_EQ(ReadAll(rec->Path()), "dump");  // what arrived is still there, and the message says where
+  EXPECT_EQ(ReadAll(rec->Path()), "dump");  // what arrived is still there
   EXPECT_NE(Errors().find("File exists; use --force to replace it: " + target.string()), std::string::npos) << Errors();
-  EXPECT_NE(Errors().find("The temporary file is left at: " + rec->Path()), std::string::npos) << Errors();
   EXPECT_EQ(Names().size(), 2u);
 
   // Forced, even over a read-only file.
@@ -114,18 +113,6 @@ TEST_F(FinalSave, AFileThatAppearedMeanwhileIsKeptUnlessForced) {
   EXPECT_EQ(SaveRecording(*rec, target.string(), true, never, m_io), SaveOutcome::Saved);
   EXPECT_EQ(ReadAll(target), "dump");
   EXPECT_EQ(Names(), std::vector<std::string>{"voices.syx"});
-}
-
-// A recording that is not saved (a reception that broke) keeps its bytes
-// somewhere the user is told of, even when its name was deleted.
-TEST_F(FinalSave, ARecordingKeptAfterItsNameWasDeletedIsCopiedToANewName) {
-  const auto rec = Recording("part of a dump");
-  EXPECT_EQ(KeepRecording(*rec, m_dir.string(), m_io), rec->Path());
-  ASSERT_EQ(::unlink(rec->Path().c_str()), 0);
-  const std::string kept = KeepRecording(*rec, m_dir.string(), m_io);
-  ASSERT_FALSE(kept.empty()) << Errors();
-  EXPECT_EQ(ReadAll(kept), "part of a dump");
-  EXPECT_NE(Errors().find("The temporary file was deleted"), std::string::npos) << Errors();
 }
 
 // The save renames the recording into place: a dump needs its size on the

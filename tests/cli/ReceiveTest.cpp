@@ -127,5 +127,29 @@ TEST_F(ReceiveCommand, APortThatClosesAfterBytesWereLostLeavesTheTargetAlone) {
   }
 }
 
+// The target's folder (where the receive file is made) removed during the
+// reception: every byte is still found, under the name printed.
+TEST_F(ReceiveCommand, AFolderRemovedDuringTheReceptionLosesNoByte) {
+  const Bytes a = Message(300, 1), b = Message(200, 2);
+  const fs::path folder = dir_.Root() / "dumps";
+  fs::create_directory(folder);
+  const int rc = Receive((folder / "voices.syx").string(), [&](test::RecordingMidi& m) {
+    m.Feed(a);
+    fs::remove_all(folder);
+    m.Feed(b);
+    m.Input()->Disconnect();
+  });
+  const std::string err = Errors();
+  EXPECT_EQ(rc, kExitFailure) << err;
+  const std::string mark = " bytes received are kept in ";
+  const std::size_t at = err.find(mark);
+  ASSERT_NE(at, std::string::npos) << err;
+  const fs::path kept = err.substr(at + mark.size(), err.find('\n', at) - at - mark.size());
+  EXPECT_EQ(kept.parent_path(), dir_.Root());
+  Bytes ab = a;
+  ab.insert(ab.end(), b.begin(), b.end());
+  EXPECT_EQ(ReadAll(kept), ab);
+}
+
 }  // namespace
 }  // namespace vmx::cli

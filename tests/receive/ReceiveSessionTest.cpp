@@ -12,6 +12,7 @@
 #include "midi/MidiCatalogue.h"
 #include "platform/midi/InputAssembler.h"
 #include "platform/midi/MidiTesting.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingMidi.h"
 #include "tests/support/ScratchDir.h"
 
@@ -207,6 +208,44 @@ TEST_F(Session, AStartThatFailsOrIsAbandonedLeavesNoRecording) {
   session.Abandon();
   EXPECT_FALSE(session.Running());
   EXPECT_TRUE(fs::is_empty(dir.Root()));
+}
+
+// A recording is never lost with its folder: while the file is open its bytes
+// are copied to the nearest folder that still exists; when nothing can hold
+// them, the line says how many bytes were lost.
+TEST_F(Session, ARecordingWhoseFolderWentIsKeptInTheNearestFolderLeft) {
+  vmx::test::ScopedEnv state("XDG_STATE_HOME", dir.Path("state").c_str());
+  const fs::path folder = dir.Root() / "dumps";
+  fs::create_directory(folder);
+  ASSERT_TRUE(session.StartIn(folder.string()));
+  const std::string own = session.Recording().Path();
+  backend.Feed(a);
+  Drain();
+  EXPECT_EQ(session.Keep((folder / "voices.syx").string()).path, own) << "its own name: nothing to do";
+
+  fs::remove_all(folder);
+  backend.Feed(b);
+  Drain();
+  session.Stop();
+  KeptRecording kept = session.Keep((folder / "voices.syx").string());
+  EXPECT_EQ(kept.name, CRecording::Name::Vanished);
+  EXPECT_EQ(fs::path(kept.path).parent_path(), dir.Root());
+  EXPECT_EQ(ReadAll(kept.path), Concat(a, b));
+  EXPECT_EQ(kept.japanese, "一時ファイルの名前またはフォルダがなくなったため、受信したデータ（22 バイト）を " + kept.path +
+                               " に残しました");
+  fs::remove(kept.path);
+
+  {
+    vmx::test::FileSizeLimit full(0);
+    kept = session.Keep((folder / "voices.syx").string());
+  }
+  EXPECT_TRUE(kept.path.empty());
+  EXPECT_EQ(kept.why.text, "コピー先：ディスクがいっぱいです");
+  EXPECT_EQ(kept.english, "There is nowhere to keep the 22 bytes received; they are lost.");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.Root())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"state"}) << "no part of a copy is left";
+  EXPECT_EQ(fs::status(dir.Path("state/velmorax")).permissions(), fs::perms::owner_all);
 }
 
 }  // namespace

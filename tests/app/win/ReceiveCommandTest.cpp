@@ -219,6 +219,33 @@ TEST_F(Receive, AReceiveFileDeletedOrSwappedForALinkStillSavesWhatArrived) {
   }
 }
 
+// The receive file's folder removed during the reception, and the save to a
+// place that no longer exists either: the bytes go to the nearest folder
+// left, and the box says where.
+TEST_F(Receive, AFolderRemovedDuringTheReceptionLosesNoByte) {
+  StartWith(kLoopback, kLoopback);
+  const std::string folder = dir + "/dumps";
+  fs::create_directory(folder);
+  Panel()->m_szTempName = folder + "/bk000001";
+  Rcv(kUniversal, kRecordOnly);
+  Loop(Message(8, 1));
+  TickUntil(8);
+  fs::remove_all(folder);
+  Loop(Message(6, 2));
+  TickUntil(14);
+  Stop(folder + "/saved.syx");
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], app_msg::kReceiveFileGone.textJp);
+  EXPECT_EQ(boxes[1], "コピー先：ファイルが見つかりません");
+  const std::string mark = "バイト）を ";
+  const std::size_t at = boxes[2].find(mark);
+  ASSERT_NE(at, std::string::npos) << boxes[2];
+  const std::string kept = boxes[2].substr(at + mark.size(), boxes[2].rfind(" に残しました") - at - mark.size());
+  EXPECT_EQ(fs::path(kept).parent_path(), fs::path(dir));
+  EXPECT_EQ(ReadFile(kept), Concat(Message(8, 1), Message(6, 2)));
+}
+
 TEST_F(Receive, CancelInTheRequestDialogStartsNothing) {
   StartWith(kLoopback, kLoopback);
   vmx::win::ScopedModalHook hook([](CDialog& d) { vmx::win::Click(d, IDCANCEL); });
