@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "tests/cli/support/Program.h"
@@ -190,6 +192,31 @@ TEST_F(CliJack, TheFullJackNameOfAPortNamesIt) {
   ASSERT_EQ(o.exitCode, 0) << o.err;
   ASSERT_TRUE(synth.WaitReceived(dump.size(), 30s));
   EXPECT_TRUE(synth.Received() == dump) << FirstDifference(synth.Received(), dump);
+}
+
+// With standard output closed, the next file a library opens takes its
+// number: libjack's metadata database, which the port list would then
+// overwrite, breaking every JACK client after it. The list is refused, and
+// JACK's files hold none of it.
+TEST_F(CliJack, PortsWithStandardOutputClosedLeaveJacksFilesAlone) {
+  JackInstrument synth("closed-stdout-synth");
+  ASSERT_TRUE(synth.IsOpen()) << synth.Error();
+  Outcome o = box.StartShell("\"$0\" ports >&-").Wait();
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "velmorax: standard output is closed; nothing could be printed\n");
+
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator("/dev/shm", ec)) {
+    if (!entry.is_regular_file(ec) || entry.path().string().find("jack_db") == std::string::npos) continue;
+    std::ifstream f(entry.path(), std::ios::binary);
+    const std::string held((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held.find("closed-stdout-synth"), std::string::npos) << entry.path();
+  }
+  // The next client of the server finds JACK as it was.
+  o = box.Run({"ports"});
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out.find(" closed-stdout-synth:in\n"), std::string::npos) << o.out;
 }
 
 // A closed terminal (SIGHUP) during a send ends it as SIGTERM does: the
