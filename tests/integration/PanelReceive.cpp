@@ -85,7 +85,8 @@ TEST_F(PanelReceive, AnInstrumentThatClosesAfterItsDumpIsReportedGoneAndStopSave
     Tick();
   }
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].rfind("MIDIデバイスとの接続が切れました", 0), 0u) << Boxes()[0];
+  // Closed after its dump: no connection was lost.
+  EXPECT_EQ(Boxes()[0], "MIDI入力ポートが閉じられました");
   EXPECT_TRUE(Receiving());  // what arrived can still be saved
   ui.Clear();
   const std::string saved = dir + "/whole.syx";
