@@ -6,6 +6,7 @@ vmx_packages=(
   qt6-base-dev libasound2-dev libjack-jackd2-dev jackd2
   fonts-ipafont qt6-translations-l10n clang libclang-rt-14-dev
   desktop-file-utils procps
+  libxcb1-dev xvfb openbox x11-utils xdotool
 )
 
 vmx_install_deps() {

@@ -181,8 +181,10 @@ void CControlPanel::OnStop() {
       DiscardTempFile(m_receive.Recording());
       return;
     }
+    dialog.ForgetFolder();
     file.m_status.Report();  // the temporary file stays
   } catch (const CFileException&) {
+    dialog.ForgetFolder();
     vmx::Services().Beep(MB_ICONEXCLAMATION);
     StatusRecord::ShowRecord(app_msg::kTempRenameError);
   }

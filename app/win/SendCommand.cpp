@@ -4,9 +4,11 @@
 
 #include "app/win/ControlPanel.h"
 #include "status/AppCatalogue.h"
+#include "framework/core/File.h"
 #include "framework/win/FileDialog.h"
 #include "framework/win/WinApp.h"
 #include "midi/DumpFileFilter.h"
+#include "midi/MidiCatalogue.h"
 #include "platform/UserServices.h"
 #include "platform/midi/MmSystem.h"
 #include "res/ResourceIds.h"
@@ -71,25 +73,39 @@ void CControlPanel::OnSend() {
   SetDlgItemText(IDC_STATUS, "");
   CFileDialog dialog(TRUE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY, vmx::kDumpFileFilter, this);
   if (dialog.DoModal() != IDOK) return;
-
   SetDlgItemText(IDC_STATUS, StatusRecord::RecordText(app_msg::kSending));
   UpdateWindow();
-
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(dialog.GetPathName(), ec);
   bool readFailed = false;
   CFileException readError;
+  StatusRecord refused;
   {
     WaitCursor wait;
-    LiveSend live(*this, ec ? 0 : size);
-    try {
-      m_midi.SendFile(dialog.GetPathName());
-    } catch (const CFileException& e) {
-      readFailed = true;
-      readError = e;
+    // The window takes regular files only: a FIFO would hold the window
+    // until a writer came, a device or folder is no dump (the terminal reads
+    // pipes and FIFOs).
+    CFile probe;
+    CFileException error;
+    if (!probe.Open(dialog.GetPathName(), CFile::modeRead | CFile::osRegularOnly, &error)) {
+      refused.Set(midi_msg::kFileOpenError, refused.SetFileErrorText(error, false));
+    } else {
+      probe.Abort();
+      LiveSend live(*this, ec ? 0 : size);
+      try {
+        m_midi.SendFile(dialog.GetPathName());
+      } catch (const CFileException& e) {
+        readFailed = true;
+        readError = e;
+      }
     }
   }
   SetDlgItemText(IDC_STATUS, "");
+  if (!refused.IsSuccess()) {
+    dialog.ForgetFolder();
+    refused.Report();
+    return;
+  }
   if (readFailed) {
     // Reading the dump failed part-way: what was sent stays sent; the
     // cause is shown as the file-error box.

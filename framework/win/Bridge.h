@@ -143,5 +143,9 @@ CWnd* CaptureWindow();
 // The program's window that was active last (owner of message boxes).
 QWidget* LastActiveWindow();
 void NoteActive(QWidget* w);
+// After a modal window has closed: the window active before it is made
+// active again, so keys reach the control the program gave the focus. The
+// window manager may otherwise leave no window, or the closed one, active.
+void ReturnActivation(QWidget* to);
 
 }  // namespace vmx::win

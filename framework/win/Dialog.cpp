@@ -1,8 +1,10 @@
 #include "framework/win/Dialog.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 
 #include "framework/win/Bridge.h"
@@ -122,6 +124,8 @@ int CDialog::DoModal() {
   if (owner == this) owner = nullptr;
   m_bEnded = false;
   m_nResult = IDCANCEL;
+  QPointer<QWidget> before = QApplication::activeWindow();
+  if (!before && owner && owner->m_hWnd) before = W(owner->m_hWnd)->window();
   if (!Build(owner, true)) return -1;
   InitDialog();
   if (!m_bEnded && m_hWnd) {
@@ -140,6 +144,7 @@ int CDialog::DoModal() {
   }
   const int result = m_bEnded ? m_nResult : IDCANCEL;
   if (m_hWnd) DestroyWindow();
+  if (!g_hook) ReturnActivation(before);
   return result;
 }
 

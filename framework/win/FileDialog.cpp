@@ -34,6 +34,13 @@ int CFileDialog::DoModal() {
       path = withExt;
   }
   m_path = path;
+  m_previousFolder = g_folder;
+  m_chosen = true;
   g_folder = std::filesystem::path(path).parent_path().string();
   return IDOK;
+}
+
+void CFileDialog::ForgetFolder() {
+  if (m_chosen) g_folder = m_previousFolder;
+  m_chosen = false;
 }

@@ -2,7 +2,8 @@
 // user-facing services (platform/UserServices.h) so tests can answer them.
 // Each opens in the folder of the file last chosen in any of them during the
 // run (the current directory before the first), as the old dialogs did by
-// moving the current directory.
+// moving the current directory; a folder whose file could not be opened or
+// saved is not kept (ForgetFolder), so the next dialog does not open there.
 #pragma once
 
 #include <string>
@@ -20,11 +21,16 @@ class CFileDialog {
   int DoModal();
   // The full path chosen.
   std::string GetPathName() const { return m_path; }
+  // The file chosen could not be used: the next dialog opens where it would
+  // have opened before this one.
+  void ForgetFolder();
 
   vmx::FileDialogRequest m_request;
 
  private:
   std::string m_path;
+  std::string m_previousFolder;
+  bool m_chosen = false;
 };
 
 namespace vmx::win {

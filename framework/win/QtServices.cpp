@@ -1,15 +1,24 @@
 #include "framework/win/QtServices.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "framework/win/Bridge.h"
 #include "framework/win/WinApp.h"
@@ -30,6 +39,65 @@ QWidget* Owner() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (dynamic_cast<WindowWidget*>(w) && Bound(w) && w->isVisible()) return w;
   return nullptr;
+}
+
+// Icons and types told by name alone. Qt's own provider reads a file to tell
+// its type, on the window's thread as the list fills, and a read of
+// /proc/kmsg, a FIFO, a device or a stalled network mount never returns.
+// Called from the dialog's gatherer thread too: it only hands out copies.
+class NameOnlyIcons : public QFileIconProvider {
+ public:
+  NameOnlyIcons()
+      : m_folder(QFileIconProvider::icon(Folder)),
+        m_file(QFileIconProvider::icon(File)),
+        m_drive(QFileIconProvider::icon(Drive)) {
+    setOptions(DontUseCustomDirectoryIcons);
+  }
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return m_drive;
+    return info.isDir() ? m_folder : m_file;
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QGuiApplication::translate("QAbstractFileIconProvider", "Folder");
+    return m_mime.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+  }
+
+ private:
+  QIcon m_folder, m_file, m_drive;
+  QMimeDatabase m_mime;
+};
+
+// Esc in the file name's completion list leaves the dialog, as Esc anywhere
+// else in it does, instead of only closing the list.
+class EscapeLeaves : public QObject {
+ public:
+  explicit EscapeLeaves(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+      if (auto* popup = qobject_cast<QWidget*>(watched)) popup->hide();
+      m_dialog->reject();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QDialog* m_dialog;
+};
+
+// Where a dialog of that size sits centred over the owner (else the
+// screen), kept on the owner's screen.
+QPoint CentredOver(const QWidget* owner, QSize size) {
+  QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  const QRect over = owner ? owner->frameGeometry() : area;
+  QPoint at = over.center() - QPoint(size.width() / 2, size.height() / 2);
+  if (!area.isNull()) {
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+  }
+  return at;
 }
 
 QString Title() { return QString::fromStdString(AfxGetApp() ? AfxGetApp()->GetTitle() : std::string("Velmorax")); }
@@ -55,10 +123,12 @@ int QtServices::MessageBox(const std::string& text, UINT type) {
                                    : icon == MB_ICONHAND      ? QMessageBox::Critical
                                    : icon == MB_ICONQUESTION  ? QMessageBox::Question
                                                               : QMessageBox::NoIcon;
-  QMessageBox box(qtIcon, Title(), QString::fromStdString(text), QMessageBox::Ok, Owner());
+  QWidget* owner = Owner();
+  QMessageBox box(qtIcon, Title(), QString::fromStdString(text), QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+  ReturnActivation(owner);
   return IDOK;
 }
 
@@ -86,10 +156,14 @@ std::vector<NameFilter> NameFilters(const std::string& filter) {
 }
 
 std::optional<std::string> QtServices::FileDialog(const FileDialogRequest& request) {
-  QFileDialog dialog(Owner());
+  NameOnlyIcons icons;  // outlives the dialog
+  QWidget* owner = Owner();
+  QFileDialog dialog(owner);
   // Qt's own dialog: it honours the default extension and the overwrite
   // prompt the same way on every desktop.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const std::vector<NameFilter> filters = NameFilters(request.filter);
@@ -118,7 +192,14 @@ std::optional<std::string> QtServices::FileDialog(const FileDialogRequest& reque
   dialog.setDirectory(request.folder.empty() ? QDir::currentPath() : QString::fromStdString(request.folder));
   if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
   dialog.setWindowModality(Qt::ApplicationModal);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"); name && name->completer() && name->completer()->popup())
+    name->completer()->popup()->installEventFilter(new EscapeLeaves(&dialog));
+  // A position of our own: the window manager would put it in a corner.
+  dialog.adjustSize();
+  dialog.move(CentredOver(owner, dialog.frameGeometry().size()));
+  const int result = dialog.exec();
+  ReturnActivation(owner);
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first().toStdString();
 }
 

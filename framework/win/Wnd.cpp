@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +19,12 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <optional>
 
 #include "framework/win/Bridge.h"
 #include "framework/win/Controls.h"
@@ -119,6 +124,78 @@ QPixmap LoadImageResource(const std::string& name) {
 
 QWidget* LastActiveWindow() { return g_lastActive; }
 void NoteActive(QWidget* w) { g_lastActive = w; }
+
+namespace {
+
+// On X the window manager decides which window is active. openbox drops an
+// application's request to activate the panel now and then (about one close
+// of a dialog in ten) when it comes while the closed dialog is still being
+// unmanaged, leaving no window active although the panel holds the
+// keyboard. Returning to the panel follows the user's own act (the OK or
+// Esc that closed the dialog), so it is asked for as a direct user action,
+// and asked again until the window manager reports it.
+struct X11 {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = 0;
+  xcb_atom_t active = XCB_ATOM_NONE;
+};
+
+std::optional<X11> X11Display() {
+  auto* x = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x || !x->connection()) return std::nullopt;
+  X11 d;
+  d.c = x->connection();
+  d.root = xcb_setup_roots_iterator(xcb_get_setup(d.c)).data->root;
+  static const char kName[] = "_NET_ACTIVE_WINDOW";
+  if (auto* r = xcb_intern_atom_reply(d.c, xcb_intern_atom(d.c, 0, sizeof kName - 1, kName), nullptr)) {
+    d.active = r->atom;
+    std::free(r);
+  }
+  if (d.active == XCB_ATOM_NONE) return std::nullopt;
+  return d;
+}
+
+xcb_window_t WmActiveWindow(const X11& d) {
+  xcb_window_t w = 0;
+  auto* r = xcb_get_property_reply(d.c, xcb_get_property(d.c, 0, d.root, d.active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  if (r && xcb_get_property_value_length(r) >= 4) w = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+  std::free(r);
+  return w;
+}
+
+void AskWmToActivate(const X11& d, xcb_window_t w) {
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = w;
+  e.type = d.active;
+  e.data.data32[0] = 2;  // a direct user action
+  e.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(d.c, 0, d.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  xcb_flush(d.c);
+}
+
+// Another modal window opened meanwhile ends the asking.
+void ActivateUntilActive(QPointer<QWidget> w, int triesLeft) {
+  if (!w || !w->isVisible() || w->isMinimized() || triesLeft <= 0) return;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w->window()) return;
+  if (const auto x = X11Display()) {
+    const auto id = static_cast<xcb_window_t>(w->winId());
+    if (WmActiveWindow(*x) == id) return;
+    AskWmToActivate(*x, id);
+  } else {
+    if (w->isActiveWindow()) return;
+    w->activateWindow();
+  }
+  QTimer::singleShot(100, w, [w, triesLeft] { ActivateUntilActive(w, triesLeft - 1); });
+}
+
+}  // namespace
+
+void ReturnActivation(QWidget* to) {
+  if (to) ActivateUntilActive(to->window(), 20);
+}
 
 WindowWidget* TopWindow(const CWnd* wnd) {
   if (!wnd || !wnd->m_hWnd) return nullptr;

@@ -41,7 +41,10 @@ void CHexDumpDialog::OnOpen() {
   if (dialog.DoModal() != IDOK) return;
 
   CFileException error;
-  if (!m_file.Open(dialog.GetPathName(), CFile::modeRead | CFile::typeBinary, &error)) {
+  // Regular files only: a FIFO's open or a device's read could hold the
+  // window for ever.
+  if (!m_file.Open(dialog.GetPathName(), CFile::modeRead | CFile::typeBinary | CFile::osRegularOnly, &error)) {
+    dialog.ForgetFolder();
     m_status.SetFileErrorText(error, true);
     return;
   }

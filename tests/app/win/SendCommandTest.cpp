@@ -1,5 +1,7 @@
 // SEND end to end: the file dialog answered by the recorder, the status line
 // while the dump goes out and after it, and the boxes of a failed send.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QEvent>
@@ -66,6 +68,11 @@ class SendCommand : public AppTest {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
+  std::string Fifo(const std::string& name) {
+    const std::string path = dir + "/" + name;
+    ::mkfifo(path.c_str(), 0600);
+    return path;
+  }
   std::string Status() { return Panel()->GetDlgItemText(IDC_STATUS); }
   void Send(const std::string& answer) {
     ui.QueueFileDialogAnswer(answer);
@@ -116,6 +123,13 @@ TEST_F(SendCommand, FailureLeavesTheStatusLineEmptyAndShowsTheBox) {
       // read whole before the first block, so it is reported like the checks.
       {"read error", "/proc/self/mem",
        {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent("ハードウェアのエラーです", MB_ICONEXCLAMATION)}},
+      // Only regular files: a FIFO without a writer would hold the window.
+      {"a FIFO", Fifo("pipe.blk"),
+       {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent("パスの指定がおかしいです", MB_ICONEXCLAMATION)}},
+      {"a folder", dir,
+       {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent("アクセスの禁止されたファイルです", MB_ICONEXCLAMATION)}},
+      {"a device", "/dev/zero",
+       {vmx::RecordingServices::BeepEvent(MB_ICONEXCLAMATION), vmx::RecordingServices::BoxEvent("パスの指定がおかしいです", MB_ICONEXCLAMATION)}},
   };
   for (const auto& c : cases) {
     ui.Clear();
@@ -129,6 +143,21 @@ TEST_F(SendCommand, FailureLeavesTheStatusLineEmptyAndShowsTheBox) {
         shown.push_back(e);
     EXPECT_EQ(shown, c.events) << c.what;
   }
+}
+
+// The next dialog opens where the last usable file was, never in the folder
+// of one that was refused.
+TEST_F(SendCommand, TheFolderOfARefusedFileIsNotKept) {
+  Send(File("voice.syx", "\xF0\x7D\x01\xF7"));
+  std::filesystem::create_directory(dir + "/fifos");
+  Send(Fifo("fifos/pipe.blk"));
+  Send("");
+  std::vector<std::string> folders;
+  for (const auto& e : ui.events)
+    if (e.kind == vmx::RecordingServices::Kind::FileDialog) folders.push_back(e.dialog.folder);
+  ASSERT_EQ(folders.size(), 3u);
+  EXPECT_EQ(folders[1], dir);
+  EXPECT_EQ(folders[2], dir);
 }
 
 TEST_F(SendCommand, NextDialogOpensInTheFolderOfTheFileSentLast) {
