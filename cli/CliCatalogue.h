@@ -81,6 +81,16 @@ inline constexpr MessageRecord kStoredPortOutOfRange{
     "The settings file's [{}] {}={} is not a port number (0 to 65535); it is not used."};
 inline constexpr MessageRecord kNotSentAll{60, 0x6000, "送信を中止しました。送信済み {} / {} バイト",
                                            "Sending stopped after {} of {} bytes."};
+inline constexpr MessageRecord kSystemMidiUnreached{200, 0x6000, "システムのMIDIポートに接続できません: {}",
+                                                    "No system MIDI ports could be reached: {}"};
+inline constexpr MessageRecord kAlsaNoSequencer{202, 0x6000, "ALSAシーケンサーがありません（/dev/snd/seq がありません）",
+                                                "the ALSA sequencer is not there (no /dev/snd/seq)"};
+inline constexpr MessageRecord kAlsaRefused{204, 0x6000, "ALSAシーケンサー（/dev/snd/seq）を開けません（{}）",
+                                            "the ALSA sequencer (/dev/snd/seq) cannot be opened ({})"};
+inline constexpr MessageRecord kJackNoServer{206, 0x6000, "JACKサーバーが動いていません", "no JACK server is running"};
+inline constexpr MessageRecord kJackRefused{208, 0x6000, "JACKサーバーに接続できません", "the JACK server refused the connection"};
+inline constexpr MessageRecord kNoPermission{210, 0x6000, "アクセス権がありません", "permission denied"};
+inline constexpr MessageRecord kListSeparator{211, 0x6000, "、", "; "};
 inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth の音色を保存できません: {}",
                                             "Could not keep the voices of the Velmorax Virtual Synth in: {}"};
 

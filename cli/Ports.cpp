@@ -1,6 +1,7 @@
 #include "cli/Ports.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "status/StatusCatalogue.h"
 #include "cli/CliCatalogue.h"
@@ -39,6 +40,28 @@ void TellUnreadableSettings(const std::string& file, const Io& io) {
                                        : RowText(file_error_msg::ForCause(CFileException::CauseFromErrno(err)),
                                                  io.language);
   io.Error(cli_msg::kSettingsUnreadable, {file, why});
+}
+
+// Why the instrument may be missing from the list: each system MIDI that
+// could not be reached, with its cause, on one line.
+void TellUnreachedMidi(const Io& io) {
+  const auto unreached = vmx::midi::UnreachedSystemMidi();
+  if (unreached.empty()) return;
+  using Api = vmx::midi::UnreachedMidi::Api;
+  std::string causes;
+  for (const auto& u : unreached) {
+    if (!causes.empty()) causes += RowText(cli_msg::kListSeparator, io.language);
+    if (u.api == Api::Jack) {
+      causes += RowText(u.error == ECONNREFUSED ? cli_msg::kJackNoServer : cli_msg::kJackRefused, io.language);
+    } else if (u.error == ENOENT) {
+      causes += RowText(cli_msg::kAlsaNoSequencer, io.language);
+    } else {
+      const bool denied = u.error == EACCES || u.error == EPERM;
+      causes += Format(cli_msg::kAlsaRefused, io.language,
+                       {denied ? RowText(cli_msg::kNoPermission, io.language) : std::strerror(u.error)});
+    }
+  }
+  io.Error(cli_msg::kSystemMidiUnreached, {causes});
 }
 
 }  // namespace
@@ -98,6 +121,7 @@ bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& mi
 
 int RunPorts(const Options&, const Io& io) {
   CMidi midi;
+  TellUnreachedMidi(io);
   int code = kExitOk;
   for (bool output : {true, false}) {
     const UINT count = Count(midi, output);

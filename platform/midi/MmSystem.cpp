@@ -21,6 +21,7 @@ struct Backends {
   bool chosen = false;
   std::unique_ptr<Driver> system;
   std::unique_ptr<Driver> builtin;
+  std::vector<UnreachedMidi> unreached;
   std::map<WORD, std::shared_ptr<OutputConnection>> outs;
   std::map<WORD, std::shared_ptr<InputConnection>> ins;
   WORD lastHandle = 0;
@@ -28,7 +29,8 @@ struct Backends {
   void ChooseLocked() {
     if (chosen) return;
     chosen = true;
-    system = CreateSystemDriver();
+    unreached.clear();
+    system = CreateSystemDriver(unreached);
     const char* b = std::getenv("VELMORAX_BUILTIN_MIDI");
     if (!(b && std::string_view(b) == "0")) builtin = CreateBuiltinDriver();
   }
@@ -85,6 +87,7 @@ void CloseAllAndForget(std::unique_ptr<Driver>* replacement) {
     if (replacement) {
       b.ChooseLocked();
       b.system = std::move(*replacement);
+      b.unreached.clear();
     }
   }
   outs.clear();
@@ -395,6 +398,13 @@ DWORD midiInGetXruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &Inpu
 DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle), &OutputConnection::Xruns); }
 
 namespace vmx::midi {
+
+std::vector<UnreachedMidi> UnreachedSystemMidi() {
+  Backends& b = B();
+  std::lock_guard lock(b.mutex);
+  b.ChooseLocked();
+  return b.unreached;
+}
 
 std::vector<std::vector<std::string>> PortAliases(bool output) {
   auto& b = B();

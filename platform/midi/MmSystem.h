@@ -108,6 +108,18 @@ namespace vmx::midi {
 std::vector<std::vector<std::string>> PortAliases(bool output);
 // The English twin of the text midiOutGetErrorText gives for result.
 const char* EnglishErrorText(MMRESULT result);
+// A system MIDI that was tried and could not be reached, for a front end to tell.
+struct UnreachedMidi {
+  enum class Api { Alsa, Jack };
+  Api api;
+  // ALSA: the errno of the sequencer's open (ENOENT: there is no /dev/snd/seq).
+  // JACK: ECONNREFUSED when no server runs, otherwise EIO.
+  int error;
+};
+
+// The system MIDI APIs that were tried and could not be reached, and why;
+// empty when the system's ports are there (or none was asked for).
+std::vector<UnreachedMidi> UnreachedSystemMidi();
 }  // namespace vmx::midi
 
 MMRESULT midiInOpen(HMIDIIN* handle, UINT device, DWORD callback, DWORD instance, DWORD flags);

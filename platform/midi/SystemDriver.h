@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/midi/Driver.h"
 
@@ -9,7 +10,8 @@ namespace vmx::midi {
 
 // Called once, at the first MIDI call of the process. Null when the system has
 // no MIDI (or none was built in): its part of the device list is then empty.
-// Must print nothing and start no server when the system is absent.
-std::unique_ptr<Driver> CreateSystemDriver();
+// Must print nothing and start no server when the system is absent; each API
+// it tried and could not reach is added to unreached.
+std::unique_ptr<Driver> CreateSystemDriver(std::vector<UnreachedMidi>& unreached);
 
 }  // namespace vmx::midi

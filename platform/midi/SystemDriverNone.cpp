@@ -3,6 +3,6 @@
 
 namespace vmx::midi {
 
-std::unique_ptr<Driver> CreateSystemDriver() { return nullptr; }
+std::unique_ptr<Driver> CreateSystemDriver(std::vector<UnreachedMidi>&) { return nullptr; }
 
 }  // namespace vmx::midi

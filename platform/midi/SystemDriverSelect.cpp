@@ -2,6 +2,7 @@
 // direct path to hardware, through the kernel's own driver), otherwise JACK
 // when a server runs. VELMORAX_MIDI_API=alsa|jack|none forces it; any other
 // value chooses as if it were unset.
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -11,14 +12,36 @@
 
 namespace vmx::midi {
 
-std::unique_ptr<Driver> CreateSystemDriver() {
+namespace {
+
+std::unique_ptr<Driver> Alsa(std::vector<UnreachedMidi>& unreached) {
+  int error = 0;
+  auto driver = OpenAlsaDriver(&error);
+  if (!driver) unreached.push_back({UnreachedMidi::Api::Alsa, error});
+  return driver;
+}
+
+std::unique_ptr<Driver> Jack(std::vector<UnreachedMidi>& unreached) {
+  bool noServer = false;
+  auto driver = OpenJackDriver(&noServer);
+  if (!driver) unreached.push_back({UnreachedMidi::Api::Jack, noServer ? ECONNREFUSED : EIO});
+  return driver;
+}
+
+}  // namespace
+
+std::unique_ptr<Driver> CreateSystemDriver(std::vector<UnreachedMidi>& unreached) {
   const char* env = std::getenv("VELMORAX_MIDI_API");
   const std::string_view api = env ? env : "";
   if (api == "none") return nullptr;
-  if (api == "alsa") return OpenAlsaDriver();
-  if (api == "jack") return OpenJackDriver();
-  if (auto alsa = OpenAlsaDriver()) return alsa;
-  return OpenJackDriver();
+  if (api == "alsa") return Alsa(unreached);
+  if (api == "jack") return Jack(unreached);
+  std::vector<UnreachedMidi> tried;
+  if (auto alsa = Alsa(tried)) return alsa;
+  auto jack = Jack(tried);
+  // ALSA missing matters only when JACK cannot stand in for it.
+  if (!jack) unreached.insert(unreached.end(), tried.begin(), tried.end());
+  return jack;
 }
 
 }  // namespace vmx::midi

@@ -2,6 +2,7 @@
 // command prints, what it leaves on disk, and its exit code.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,35 @@ TEST_F(Commands, PortsListsTheBuiltInDevicesInThePortDialogsNumbering) {
             "in 0 Velmorax Loopback\n"
             "in 1 Velmorax Virtual Synth\n");
   EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Commands, PortsTellsOnceWhichSystemMidiItCouldNotReachAndListsTheRest) {
+  if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+  box.SetEnv("JACK_DEFAULT_SERVER", "velmorax-no-such-server");
+  struct Case {
+    const char* api;  // nullptr: the default choice
+    const char* lang;
+    const char* err;
+  } cases[] = {
+      {"jack", "C", "velmorax: No system MIDI ports could be reached: no JACK server is running\n"},
+      {"alsa", "C", "velmorax: No system MIDI ports could be reached: the ALSA sequencer is not there (no /dev/snd/seq)\n"},
+      {nullptr, "C",
+       "velmorax: No system MIDI ports could be reached: the ALSA sequencer is not there (no /dev/snd/seq); "
+       "no JACK server is running\n"},
+      {nullptr, "ja_JP.UTF-8",
+       "velmorax: システムのMIDIポートに接続できません: ALSAシーケンサーがありません（/dev/snd/seq がありません）、"
+       "JACKサーバーが動いていません\n"},
+      {"none", "C", ""},  // none asked for: nothing to tell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.api ? c.api : "(default)") + " " + c.lang);
+    box.SetEnv("VELMORAX_MIDI_API", c.api ? std::optional<std::string>(c.api) : std::nullopt);
+    box.SetEnv("LANG", c.lang);
+    const Outcome o = box.Run({"ports"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_TRUE(o.out.starts_with("out 0 Velmorax Loopback\n")) << o.out;
+  }
 }
 
 TEST_F(Commands, RequestListAndBuildOnTheExampleFile) {

@@ -389,6 +389,11 @@ std::unique_ptr<Driver> MakeAlsaDriver(std::unique_ptr<Seq> seq) {
   return std::make_unique<AlsaDriver>(std::move(core));
 }
 
-std::unique_ptr<Driver> OpenAlsaDriver() { return MakeAlsaDriver(OpenSystemSeq()); }
+std::unique_ptr<Driver> OpenAlsaDriver(int* error) {
+  int openError = 0;
+  auto driver = MakeAlsaDriver(OpenSystemSeq(&openError));
+  if (!driver && error) *error = openError ? openError : EIO;
+  return driver;
+}
 
 }  // namespace vmx::midi

@@ -17,7 +17,8 @@
 namespace vmx::midi {
 
 // Null when the sequencer cannot be opened (no /dev/snd/seq); prints nothing.
-std::unique_ptr<Driver> OpenAlsaDriver();
+// error, when given, gets the errno of the failed open.
+std::unique_ptr<Driver> OpenAlsaDriver(int* error = nullptr);
 
 // The driver over any sequencer (the tests' scripted one). Null when seq is
 // null or our client cannot watch the system's announcements.

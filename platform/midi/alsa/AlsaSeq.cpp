@@ -119,15 +119,19 @@ class SystemSeq final : public Seq {
 
 }  // namespace
 
-std::unique_ptr<Seq> OpenSystemSeq() {
+std::unique_ptr<Seq> OpenSystemSeq(int* error) {
   // alsa-lib reports a missing /dev/snd/seq on stderr; the device list just stays empty.
   snd_lib_error_set_handler(&Quiet);
   snd_seq_t* seq = nullptr;
   const int r = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
   snd_lib_error_set_handler(nullptr);
-  if (r < 0) return nullptr;
+  if (r < 0) {
+    if (error) *error = -r;
+    return nullptr;
+  }
   const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
+    if (error) *error = errno;
     snd_seq_close(seq);
     return nullptr;
   }

@@ -50,6 +50,6 @@ class Seq {
 
 // Opens our client on the system's sequencer, with the largest input pool
 // the kernel allows. Null when there is no sequencer; prints nothing.
-std::unique_ptr<Seq> OpenSystemSeq();
+std::unique_ptr<Seq> OpenSystemSeq(int* error = nullptr);
 
 }  // namespace vmx::midi

@@ -118,12 +118,20 @@ class JackCore {
   JackCore(const JackCore&) = delete;
   JackCore& operator=(const JackCore&) = delete;
 
-  bool Start() {
+  bool Prepare() {
     if (jack_set_process_callback(m_client, &JackCore::ProcessThunk, this) != 0) return false;
     jack_set_xrun_callback(m_client, &JackCore::XrunThunk, this);
     jack_on_shutdown(m_client, &JackCore::ShutdownThunk, this);
+    return true;
+  }
+
+  // At the first port, not at the open: listing needs no cycles, and an
+  // active client costs the server a place in its graph.
+  bool Activate() {
+    if (m_active.load(std::memory_order_acquire)) return true;
     m_lastCycle.store(Now(), std::memory_order_release);
     if (jack_activate(m_client) != 0) return false;
+    m_active.store(true, std::memory_order_release);
     Track(this);
     return true;
   }
@@ -133,7 +141,10 @@ class JackCore {
   // No process cycle for kNoCycleLimit: a synchronous server waiting out a
   // client killed mid-cycle, or a server that is hung. A transfer treats its
   // port as gone rather than take the silence for the end of a dump.
-  bool Stalled() const { return Now() - m_lastCycle.load(std::memory_order_acquire) > kNoCycleLimit.count() * 1'000'000'000ll; }
+  bool Stalled() const {
+    return m_active.load(std::memory_order_acquire) &&
+           Now() - m_lastCycle.load(std::memory_order_acquire) > kNoCycleLimit.count() * 1'000'000'000ll;
+  }
   // The server's xrun notifications so far: it may have dropped events of a
   // late client (an asynchronous server does, without telling it).
   std::uint64_t Xruns() const { return m_xruns.load(std::memory_order_acquire); }
@@ -152,9 +163,11 @@ class JackCore {
     std::vector<std::string> names;
     if (ServerGone()) return names;
     const char** ports = jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    // Ours by the server's word, not by our name: PipeWire's JACK gives a
+    // second client of the same name that name too, and its ports are peers.
     for (std::size_t i = 0; ports && ports[i]; ++i) {
-      std::string name = ports[i];
-      if (name.rfind(m_prefix, 0) != 0) names.push_back(std::move(name));
+      jack_port_t* port = jack_port_by_name(m_client, ports[i]);
+      if (!port || !jack_port_is_mine(m_client, port)) names.emplace_back(ports[i]);
     }
     if (ports) jack_free(ports);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -168,6 +181,7 @@ class JackCore {
 
   jack_port_t* Register(bool output) {
     std::lock_guard lock(m_mutex);
+    if (!Activate()) return nullptr;
     const std::string base = output ? "out" : "in";
     for (int n = 1; n < 1000; ++n) {
       const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
@@ -266,7 +280,7 @@ class JackCore {
   static void ShutdownThunk(void* self) { static_cast<JackCore*>(self)->m_gone.store(true, std::memory_order_release); }
 
   jack_client_t* m_client;
-  const std::string m_prefix;  // "ourname:", to leave our own ports out of the lists
+  const std::string m_prefix;  // "ourname:", the start of our ports' full names
   std::mutex m_mutex;          // port registration and connection (never taken by the process callback)
   std::array<std::atomic<RtPort*>, kSlots> m_slots{};
   std::atomic<std::uint64_t> m_cycles{0};
@@ -274,6 +288,7 @@ class JackCore {
   std::atomic<std::uint64_t> m_xruns{0};
   float m_lastDelay = 0;  // the xrun callback's only
   std::atomic<bool> m_gone{false};
+  std::atomic<bool> m_active{false};
 };
 
 void DeactivateAtExit() {
@@ -618,15 +633,18 @@ class JackDriver final : public Driver {
 
 }  // namespace
 
-std::unique_ptr<Driver> OpenJackDriver() {
+std::unique_ptr<Driver> OpenJackDriver(bool* noServer) {
   // libjack reports a missing server on stderr; the device list just stays empty.
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
   jack_status_t status{};
   jack_client_t* client = jack_client_open("Velmorax", JackNoStartServer, &status);
-  if (!client) return nullptr;
+  if (!client) {
+    if (noServer) *noServer = (status & JackServerFailed) != 0;
+    return nullptr;
+  }
   auto core = std::make_shared<JackCore>(client);
-  if (!core->Start()) return nullptr;
+  if (!core->Prepare()) return nullptr;
   return std::make_unique<JackDriver>(std::move(core));
 }
 

@@ -19,7 +19,8 @@
 
 namespace vmx::midi {
 
-// Null when no JACK server runs. Never starts a server, prints nothing.
-std::unique_ptr<Driver> OpenJackDriver();
+// Null when no JACK server runs (noServer, when given, is then set) or the
+// client cannot be made. Never starts a server, prints nothing.
+std::unique_ptr<Driver> OpenJackDriver(bool* noServer = nullptr);
 
 }  // namespace vmx::midi

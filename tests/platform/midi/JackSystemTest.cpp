@@ -1,12 +1,14 @@
 // The choice of the system's MIDI, on a machine whose system has none of it
 // (no /dev/snd here, and a JACK server name that nothing serves): nothing
-// opens, nothing is printed, no server is started.
+// opens, nothing is printed, no server is started, and what was tried is
+// told with its cause.
 #if defined(VMX_SYSTEM_MIDI)
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -53,11 +55,17 @@ TEST_F(JackSystem, NoServerMeansNoDriverSilentlyAndNoServerStarted) {
 }
 
 TEST_F(JackSystem, TheChoiceHonoursVelmoraxMidiApiAndStaysQuiet) {
+  using Api = vmx::midi::UnreachedMidi::Api;
   struct Row {
     const char* api;  // null: unset
     bool opens;
+    std::vector<Api> unreached;  // when ALSA does not open
   };
-  const Row rows[] = {{"none", false}, {"jack", false}, {"alsa", m_alsa}, {nullptr, m_alsa}, {"bogus", m_alsa}};
+  const Row rows[] = {{"none", false, {}},
+                      {"jack", false, {Api::Jack}},
+                      {"alsa", m_alsa, {Api::Alsa}},
+                      {nullptr, m_alsa, {Api::Alsa, Api::Jack}},
+                      {"bogus", m_alsa, {Api::Alsa, Api::Jack}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.api ? r.api : "(unset)");
     if (r.api)
@@ -66,9 +74,23 @@ TEST_F(JackSystem, TheChoiceHonoursVelmoraxMidiApiAndStaysQuiet) {
       ::unsetenv("VELMORAX_MIDI_API");
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(vmx::midi::CreateSystemDriver() != nullptr, r.opens);
+    std::vector<vmx::midi::UnreachedMidi> unreached;
+    EXPECT_EQ(vmx::midi::CreateSystemDriver(unreached) != nullptr, r.opens);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (r.opens) {
+      EXPECT_TRUE(unreached.empty());
+      continue;
+    }
+    ASSERT_EQ(unreached.size(), r.unreached.size());
+    for (std::size_t i = 0; i < unreached.size(); ++i) {
+      EXPECT_EQ(unreached[i].api, r.unreached[i]);
+      // No sequencer device here; no server of that name.
+      const int cause = unreached[i].api == Api::Jack ? ECONNREFUSED : (::access("/dev/snd/seq", F_OK) ? ENOENT : 0);
+      if (cause) {
+        EXPECT_EQ(unreached[i].error, cause);
+      }
+    }
   }
   EXPECT_FALSE(ServerProcessFor(kNoServer));
 }
