@@ -91,6 +91,11 @@ inline constexpr MessageRecord kJackNoServer{206, 0x6000, "JACKサーバーが�
 inline constexpr MessageRecord kJackRefused{208, 0x6000, "JACKサーバーに接続できません", "the JACK server refused the connection"};
 inline constexpr MessageRecord kNoPermission{210, 0x6000, "アクセス権がありません", "permission denied"};
 inline constexpr MessageRecord kListSeparator{211, 0x6000, "、", "; "};
+// Why a file could not be opened, where the file-error texts would mislead.
+inline constexpr MessageRecord kIsFolder{212, 0x6000, "フォルダです", "is a folder"};
+inline constexpr MessageRecord kNotRegularFile{214, 0x6000, "通常のファイルではありません", "is not a regular file"};
+inline constexpr MessageRecord kNoFolder{216, 0x6000, "フォルダ {} がありません", "the folder {} does not exist"};
+inline constexpr MessageRecord kNotAFolder{218, 0x6000, "{} はフォルダではありません", "{} is not a folder"};
 inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth の音色を保存できません: {}",
                                             "Could not keep the voices of the Velmorax Virtual Synth in: {}"};
 

@@ -13,6 +13,7 @@
 #include "status/StatusCatalogue.h"
 #include "status/StatusFile.h"
 #include "cli/CliCatalogue.h"
+#include "cli/FileCause.h"
 #include "files/FilesCatalogue.h"
 
 namespace vmx::cli {
@@ -30,6 +31,11 @@ void PrintTargetError(int err, const Io& io) {
   std::string label = RowText(tempfile_msg::kCopyTargetLabel, io.language);
   if (io.language == Language::English) label += " ";
   io.Error(label + FileErrorText(err, io));
+}
+
+// A target that cannot be written, named with the true cause.
+void PrintTargetError(const std::string& target, int err, const Io& io) {
+  io.Error(target + ": " + FileCause(target, err, io.language));
 }
 
 std::string RenameErrorText(int err, const Io& io) {
@@ -58,22 +64,22 @@ bool CheckTarget(const std::string& target, bool force, const Io& io, std::strin
   dir = path.parent_path().string();
   if (dir.empty()) dir = ".";
   if (::stat(dir.c_str(), &st) != 0) {
-    PrintTargetError(errno, io);
+    PrintTargetError(target, errno, io);
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    PrintTargetError(ENOTDIR, io);
+    PrintTargetError(target, ENOTDIR, io);
     return false;
   }
   // Known now, not after the whole dump has arrived.
   const long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
   if ((nameMax > 0 && path.filename().string().size() > static_cast<std::size_t>(nameMax)) ||
       target.size() >= PATH_MAX) {
-    PrintTargetError(ENAMETOOLONG, io);
+    PrintTargetError(target, ENAMETOOLONG, io);
     return false;
   }
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    PrintTargetError(errno, io);
+    PrintTargetError(target, errno, io);
     return false;
   }
   return true;

@@ -1,5 +1,9 @@
 // velmorax hexdump: every line of a file as the hex viewer shows it, without
 // the CR.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -7,6 +11,7 @@
 
 #include "status/StatusCatalogue.h"
 #include "cli/Commands.h"
+#include "cli/FileCause.h"
 #include "framework/core/File.h"
 #include "hexview/HexScreen.h"
 
@@ -28,10 +33,25 @@ int RunHexDump(const Options& options, const Io& io) {
     io.Error(path + ": " + RowText(file_error_msg::ForCause(cause), io.language));
     return kExitFailure;
   };
+  auto refused = [&](int err) {
+    io.Error(path + ": " + FileCause(path, err, io.language));
+    return kExitFailure;
+  };
 
+  // "-" is standard input, as for send; a FIFO is read as it comes. A
+  // device could be endless or change state when read: it is refused.
   CFile file;
-  CFileException error;
-  if (!file.Open(path, CFile::modeRead | CFile::typeBinary, &error)) return fileError(error.m_cause);
+  if (path == "-") {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return refused(errno);
+    file.Attach(fd, path);
+  } else {
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary, &error)) return refused(error.m_lOsError);
+    struct stat st;
+    if (::fstat(file.Handle(), &st) != 0) return refused(errno);
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return refused(ENODEV);
+  }
 
   // A closed output becomes a failed write (EPIPE) instead of the signal that
   // would end the process; for the rest of the run, since what stays in the

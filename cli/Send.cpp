@@ -6,6 +6,7 @@
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "cli/DumpCheck.h"
+#include "cli/FileCause.h"
 #include "cli/Ports.h"
 #include "cli/Progress.h"
 #include "cli/Signals.h"
@@ -62,7 +63,8 @@ int RunSend(const Options& options, const Io& io) {
       return InterruptedExit(interrupts);
     }
     if (loaded == dump::LoadResult::Failed) {
-      io.Error(path + ": " + StatusText(status, io.language));
+      io.Error(path + ": " +
+               (files[i].openError ? FileCause(path, files[i].openError, io.language) : StatusText(status, io.language)));
       return kExitFailure;
     }
     total += files[i].bytes.size();

@@ -44,10 +44,12 @@ const std::vector<CommandRow>& CommandRows() {
        {"list the MIDI ports and their numbers", "MIDIポートとその番号を一覧表示"},
        {"Lists every MIDI output as 'out N NAME', then every input as 'in N NAME', in\n"
         "the numbering of the port dialog: the system's ports, then the built-in\n"
-        "devices \"Velmorax Loopback\" and \"Velmorax Virtual Synth\".\n",
+        "devices \"Velmorax Loopback\" and \"Velmorax Virtual Synth\". A system MIDI that\n"
+        "cannot be reached (no /dev/snd/seq, no JACK server) is named on standard error.\n",
         "すべてのMIDI出力を「out 番号 名前」、続いてすべての入力を「in 番号 名前」の形で、\n"
         "ポート設定ダイアログと同じ番号で表示します。システムのポートの後に内蔵デバイス\n"
-        "\"Velmorax Loopback\" と \"Velmorax Virtual Synth\" が続きます。\n"},
+        "\"Velmorax Loopback\" と \"Velmorax Virtual Synth\" が続きます。接続できないシステムの\n"
+        "MIDI（/dev/snd/seq がない、JACK サーバーが動いていない）は標準エラー出力に示します。\n"},
        {kHelpRow}},
       {"send",
        Command::Send,
@@ -58,11 +60,15 @@ const std::vector<CommandRow>& CommandRows() {
         "MIDI output, in order, as the SEND button does. Every file is read whole and\n"
         "checked before the first byte goes out; FILE may be - (standard input), a pipe\n"
         "or a FIFO. Ctrl-C lets the message under way finish; a second Ctrl-C stops at\n"
-        "once and ends the message with F7.\n",
+        "once and ends the message with F7. Bytes go at the MIDI cable's pace (3125\n"
+        "bytes per second); the environment variable VELMORAX_MIDI_RATE sets another,\n"
+        "0 sends as fast as the port takes them.\n",
         "ダンプファイル（システムエクスクルーシブメッセージ、先頭は F0）を順にMIDI出力へ\n"
         "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを読み込んで\n"
         "検査します。ファイルには - （標準入力）、パイプ、FIFO も使えます。Ctrl-C で送信中の\n"
-        "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"},
+        "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"
+        "MIDIケーブルの速さ（毎秒 3125 バイト）で送信します。環境変数 VELMORAX_MIDI_RATE で\n"
+        "別の速さを指定でき、0 ではポートが受け取れるだけ速く送ります。\n"},
        {{kOut, {"the output (default: \"Out\" of the settings file)", "出力（既定: 設定ファイルの \"Out\"）"}},
         {kInterval,
          {"wait MS milliseconds after each message (each F7), for\n"
@@ -144,10 +150,11 @@ const std::vector<CommandRow>& CommandRows() {
        {"show a file's bytes as the hex viewer does", "ファイルの内容を16進表示と同じ形で表示"},
        {"Prints the bytes of FILE as the hex viewer shows them, 16 to a line: the\n"
         "offset modulo 65536 in four hex digits, the bytes in hex, then the bytes 20-7E\n"
-        "as characters and every other byte as '.'.\n",
+        "as characters and every other byte as '.'. FILE may be - (standard input), a\n"
+        "pipe or a FIFO.\n",
         "ファイルの内容を16進表示と同じ形で1行に16バイトずつ表示します: オフセットの下位\n"
         "4桁（16進数）、各バイトの16進数、続いて 20〜7E のバイトは文字として、それ以外の\n"
-        "バイトは「.」として表示します。\n"},
+        "バイトは「.」として表示します。ファイルには - （標準入力）、パイプ、FIFO も使えます。\n"},
        {kHelpRow}},
       {"info",
        Command::Info,

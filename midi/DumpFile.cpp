@@ -195,6 +195,7 @@ Loaded& Loaded::operator=(Loaded&& other) noexcept {
     regular = other.regular;
     size = other.size;
     mtime = other.mtime;
+    openError = other.openError;
   }
   return *this;
 }
@@ -218,11 +219,15 @@ LoadResult Load(const std::string& path, Loaded& out, StatusRecord& status, cons
   // with the shell, so its flags are left as they are.
   const int fd = isStdin ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                          : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return FileError(status, midi_msg::kFileOpenError, errno, path);
+  auto refused = [&](int err, int cause = -1) {
+    out.openError = err;
+    return FileError(status, midi_msg::kFileOpenError, err, path, cause);
+  };
+  if (fd < 0) return refused(errno);
   out.fd = fd;
   struct stat st;
-  if (::fstat(fd, &st) != 0) return FileError(status, midi_msg::kFileOpenError, errno, path);
-  if (S_ISDIR(st.st_mode)) return FileError(status, midi_msg::kFileOpenError, EISDIR, path);
+  if (::fstat(fd, &st) != 0) return refused(errno);
+  if (S_ISDIR(st.st_mode)) return refused(EISDIR);
   LoadResult r;
   try {
     if (S_ISREG(st.st_mode)) {
@@ -234,7 +239,7 @@ LoadResult Load(const std::string& path, Loaded& out, StatusRecord& status, cons
       r = ReadStream(fd, path, out.bytes, status, options);
     } else {
       // A device: reading one could take for ever or change its state.
-      return FileError(status, midi_msg::kFileOpenError, ENODEV, path, CFileException::badPath);
+      return refused(ENODEV, CFileException::badPath);
     }
   } catch (const std::bad_alloc&) {
     std::vector<BYTE>().swap(out.bytes);  // what was read goes back, so the message can be told

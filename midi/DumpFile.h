@@ -35,6 +35,9 @@ struct Loaded {
   bool regular = false;
   std::int64_t size = 0;
   struct timespec mtime{};
+  // Why it did not open: the errno, EISDIR for a directory, ENODEV for a
+  // device or anything else that is not a regular file or a stream; 0 otherwise.
+  int openError = 0;
   Loaded() = default;
   Loaded(Loaded&& other) noexcept;
   Loaded& operator=(Loaded&& other) noexcept;

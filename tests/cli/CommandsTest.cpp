@@ -210,6 +210,42 @@ TEST_F(Commands, SendCountsTheBytesThatLeftAndTakesStandardInputOnce) {
 
 // A dump that is not a plain file arrives byte for byte: it is read whole
 // before the first byte goes out.
+// The terminal names the true cause where the windows' file-error texts would
+// mislead: a folder, a device, a folder missing on the way, a file in its place.
+TEST_F(Commands, AFileThatCannotBeUsedIsNamedWithItsTrueCause) {
+  box.Write("good.syx", VoiceDump(1, 9));
+  box.Write("plain", std::string("x"));
+  std::filesystem::create_directory(box.Path("dumps"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* lang;
+    const char* err;
+  } cases[] = {
+      {{"send", "-o", kSynth, "dumps/"}, "C", "velmorax: dumps/: is a folder\n"},
+      {{"send", "-o", kSynth, "/dev/null"}, "C", "velmorax: /dev/null: is not a regular file\n"},
+      {{"send", "-o", kSynth, "gone/x.syx"}, "C", "velmorax: gone/x.syx: the folder gone does not exist\n"},
+      {{"send", "-o", kSynth, "plain/x.syx"}, "C", "velmorax: plain/x.syx: plain is not a folder\n"},
+      {{"receive", "-i", kLoopback, "--timeout", "1", "gone/dir/x.syx"}, "C",
+       "velmorax: gone/dir/x.syx: the folder gone/dir does not exist\n"},
+      {{"hexdump", "dumps"}, "C", "velmorax: dumps: is a folder\n"},
+      {{"hexdump", "/dev/zero"}, "C", "velmorax: /dev/zero: is not a regular file\n"},
+      {{"send", "-o", kSynth, "dumps/"}, "ja_JP.UTF-8", "velmorax: dumps/: フォルダです\n"},
+      {{"hexdump", "/dev/null"}, "ja_JP.UTF-8", "velmorax: /dev/null: 通常のファイルではありません\n"},
+      {{"receive", "-i", kLoopback, "--timeout", "1", "gone/x.syx"}, "ja_JP.UTF-8",
+       "velmorax: gone/x.syx: フォルダ gone がありません\n"},
+      {{"send", "-o", kSynth, "plain/x.syx"}, "ja_JP.UTF-8", "velmorax: plain/x.syx: plain はフォルダではありません\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.lang);
+    box.SetEnv("LANG", c.lang);
+    const Outcome o = box.Run(c.args);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(box.Path("gone")));
+}
+
 TEST_F(Commands, SendReadsFifosPipesAndProcessSubstitutionWhole) {
   box.Write("voice.syx", VoiceDump(5, 40));
   const char* scripts[] = {

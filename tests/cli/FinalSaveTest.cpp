@@ -199,9 +199,10 @@ TEST_F(FinalSave, TargetsThatCannotBeSavedAreRefusedBeforeReceptionStarts) {
   EXPECT_EQ(Errors(),
             "velmorax: File exists; use --force to replace it: " + (m_dir / "old.syx").string() + "\n" +
                 "velmorax: The target is a directory: " + m_dir.string() + "\n" +
-                "velmorax: COPY TARGET: File not Found.\n"
-                "velmorax: COPY TARGET: Path specification error.\n"
-                "velmorax: COPY TARGET: Path specification error.\n");
+                "velmorax: " + (m_dir / "no-such-dir" / "a.syx").string() + ": the folder " +
+                (m_dir / "no-such-dir").string() + " does not exist\n" +
+                "velmorax: COPY TARGET: Path specification error.\n" + "velmorax: " +
+                (m_dir / std::string(300, 'a')).string() + ": Path specification error.\n");
 }
 
 }  // namespace

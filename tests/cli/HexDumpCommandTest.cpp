@@ -54,6 +54,13 @@ TEST_F(HexDumpCommand, EveryScreenOfALargeFileInOrder) {
   EXPECT_TRUE(o.out == want);  // not printed: megabytes
 }
 
+TEST_F(HexDumpCommand, DashReadsStandardInputAsSendDoes) {
+  Running r = box.StartShell("printf 'abc' | \"$0\" hexdump -");
+  const Outcome o = r.Wait();
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out, "0000 61 62 63 " + std::string(39, ' ') + "abc\n");
+}
+
 TEST_F(HexDumpCommand, AFileThatCannotBeOpenedIsNamedWithItsCause) {
   struct Case {
     const char* lang;
