@@ -81,21 +81,21 @@ inline constexpr MessageRecord kStoredPortOutOfRange{
     "The settings file's [{}] {}={} is not a port number (0 to 65535); it is not used."};
 inline constexpr MessageRecord kNotSentAll{60, 0x6000, "送信を中止しました。送信済み {} / {} バイト",
                                            "Sending stopped after {} of {} bytes."};
-inline constexpr MessageRecord kSystemMidiUnreached{200, 0x6000, "システムのMIDIポートに接続できません: {}",
+inline constexpr MessageRecord kSystemMidiUnreached{290, 0x6000, "システムのMIDIポートに接続できません: {}",
                                                     "No system MIDI ports could be reached: {}"};
-inline constexpr MessageRecord kAlsaNoSequencer{202, 0x6000, "ALSAシーケンサーがありません（/dev/snd/seq がありません）",
+inline constexpr MessageRecord kAlsaNoSequencer{292, 0x6000, "ALSAシーケンサーがありません（/dev/snd/seq がありません）",
                                                 "the ALSA sequencer is not there (no /dev/snd/seq)"};
-inline constexpr MessageRecord kAlsaRefused{204, 0x6000, "ALSAシーケンサー（/dev/snd/seq）を開けません（{}）",
+inline constexpr MessageRecord kAlsaRefused{294, 0x6000, "ALSAシーケンサー（/dev/snd/seq）を開けません（{}）",
                                             "the ALSA sequencer (/dev/snd/seq) cannot be opened ({})"};
-inline constexpr MessageRecord kJackNoServer{206, 0x6000, "JACKサーバーが動いていません", "no JACK server is running"};
-inline constexpr MessageRecord kJackRefused{208, 0x6000, "JACKサーバーに接続できません", "the JACK server refused the connection"};
-inline constexpr MessageRecord kNoPermission{210, 0x6000, "アクセス権がありません", "permission denied"};
-inline constexpr MessageRecord kListSeparator{211, 0x6000, "、", "; "};
+inline constexpr MessageRecord kJackNoServer{296, 0x6000, "JACKサーバーが動いていません", "no JACK server is running"};
+inline constexpr MessageRecord kJackRefused{298, 0x6000, "JACKサーバーに接続できません", "the JACK server refused the connection"};
+inline constexpr MessageRecord kNoPermission{300, 0x6000, "アクセス権がありません", "permission denied"};
+inline constexpr MessageRecord kListSeparator{301, 0x6000, "、", "; "};
 // Why a file could not be opened, where the file-error texts would mislead.
-inline constexpr MessageRecord kIsFolder{212, 0x6000, "フォルダです", "is a folder"};
-inline constexpr MessageRecord kNotRegularFile{214, 0x6000, "通常のファイルではありません", "is not a regular file"};
-inline constexpr MessageRecord kNoFolder{216, 0x6000, "フォルダ {} がありません", "the folder {} does not exist"};
-inline constexpr MessageRecord kNotAFolder{218, 0x6000, "{} はフォルダではありません", "{} is not a folder"};
+inline constexpr MessageRecord kIsFolder{302, 0x6000, "フォルダです", "is a folder"};
+inline constexpr MessageRecord kNotRegularFile{304, 0x6000, "通常のファイルではありません", "is not a regular file"};
+inline constexpr MessageRecord kNoFolder{306, 0x6000, "フォルダ {} がありません", "the folder {} does not exist"};
+inline constexpr MessageRecord kNotAFolder{308, 0x6000, "{} はフォルダではありません", "{} is not a folder"};
 inline constexpr MessageRecord kSynthMemory{64, 0x6000, "Velmorax Virtual Synth の音色を保存できません: {}",
                                             "Could not keep the voices of the Velmorax Virtual Synth in: {}"};
 
