@@ -65,7 +65,9 @@ LoadResult ReadRegular(int fd, const std::string& path, Loaded& out, StatusRecor
     status.Set(midi_msg::kFileTooLarge);
     return LoadResult::Failed;
   }
-  out.bytes.resize(static_cast<std::size_t>(out.size));
+  // One byte more than the size, so that reading to the end never grows the
+  // vector: growing it would copy the whole file into twice the memory.
+  out.bytes.resize(static_cast<std::size_t>(out.size) + 1);
   std::size_t got = 0;
   for (;;) {
     if (got == out.bytes.size()) out.bytes.resize(got + 1);  // one more: the end, or a file that grew
