@@ -57,7 +57,7 @@ TEST_F(ProcessLimits, NotEnoughMemoryToReadAFileIsToldNotAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
-  // Files larger than the limit of 300 MB allows to read, taking no room on
+  // Files larger than the limit of 200 MB allows to read, taking no room on
   // disk: a first line, then a hole (a dump is refused above 256 MiB unread).
   box.Write("big.syx", Bytes{0xF0});
   box.Write("big.ini", "[SYNTH]\n");
@@ -72,7 +72,7 @@ TEST_F(ProcessLimits, NotEnoughMemoryToReadAFileIsToldNotAnAbort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    const Outcome o = box.StartShell(std::string("ulimit -v 300000; exec \"$0\" ") + c.command).Wait();
+    const Outcome o = box.StartShell(std::string("ulimit -v 200000; exec \"$0\" ") + c.command).Wait();
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, c.said);
