@@ -128,10 +128,9 @@ std::string CControlPanel::EndForExit() {
     KillTimer(kReceiveTimer);
     m_receive.Stop();
     CRecording& recording = m_receive.Recording();
-    if (recording.IsOpen() && recording.Size() > 0 && recording.CheckName() == CRecording::Name::Ours)
-      kept = recording.Path();
-    else if (recording.IsOpen() && recording.Size() == 0)
-      recording.Discard();
+    // Under its own name, or copied where one can be found when that is gone.
+    if (recording.IsOpen() && recording.Size() > 0) kept = m_receive.Keep(m_szTempName).path;
+    else if (recording.IsOpen()) recording.Discard();
   }
   m_midi.CloseOut();
   m_midi.CloseIn();

@@ -73,8 +73,13 @@ TEST_F(ExitStatus, AnEndFromOutsideDuringRcvKeepsTheRecordingAndTheNextStartSays
   // brings straight back into the recording.
   box.Write("bulkreq.ini", "[Test]\nIdentity;F0 7E 7F 06 01 F7;\n");
   const vmx::test::Bytes request = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+  struct Case {
+    const char* what;
+    int signal;
+    bool nameDeleted;  // the recording's name removed meanwhile: its bytes go elsewhere
+  } cases[] = {{"SIGTERM", SIGTERM, false}, {"SIGHUP, the name deleted", SIGHUP, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     box.SetEnv("VMX_TEST_ACTIONS", "click:1013,enter");
     vmx::test::Running program = box.Start({});
     std::string temp;
@@ -84,14 +89,15 @@ TEST_F(ExitStatus, AnEndFromOutsideDuringRcvKeepsTheRecordingAndTheNextStartSays
       for (const std::string& name : box.Files())
         if (name.starts_with("bk") && std::filesystem::file_size(box.Path(name)) == request.size()) temp = name;
     ASSERT_FALSE(temp.empty()) << program.Wait().err;
-    program.Signal(signal);
+    if (c.nameDeleted) std::filesystem::remove(box.Path(temp));
+    program.Signal(c.signal);
     auto o = program.Wait();
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.signal, 0);
     const auto ini = box.Read("velmorax.ini");
     const std::string settings(ini.begin(), ini.end());
     EXPECT_NE(settings.find("[Window]"), std::string::npos) << settings;
-    EXPECT_EQ(box.Read(temp), request);
+    if (!c.nameDeleted) EXPECT_EQ(box.Read(temp), request);
 
     // Told once, at the next start, with the place to find it.
     box.SetEnv("VMX_TEST_ACTIONS", "box,click:2");
@@ -101,11 +107,13 @@ TEST_F(ExitStatus, AnEndFromOutsideDuringRcvKeepsTheRecordingAndTheNextStartSays
     const std::size_t at = o.err.find(told);
     ASSERT_NE(at, std::string::npos) << o.err;
     const std::string where = o.err.substr(at + told.size(), o.err.find('\n', at) - at - told.size());
-    EXPECT_EQ(std::filesystem::path(where), box.Path(temp));
+    if (!c.nameDeleted) EXPECT_EQ(std::filesystem::path(where), box.Path(temp));
+    const std::filesystem::path found(where);
+    EXPECT_EQ(box.Read(found.lexically_relative(box.dir()).string()), request) << where;
     box.SetEnv("VMX_TEST_ACTIONS", "click:2");
     o = box.Run({});
     EXPECT_EQ(o.err.find("box: "), std::string::npos) << "told twice: " << o.err;
-    std::filesystem::remove(box.Path(temp));
+    std::filesystem::remove(found);
   }
 }
 
