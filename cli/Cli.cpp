@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "cli/Table.h"
 #include "midi/SendSettings.h"
 #include "platform/Profile.h"
 #include "platform/Task.h"
@@ -59,7 +61,17 @@ const char* CommandWord(Command c) {
 
 }  // namespace
 
-bool WantsTerminal(int argc, char**) { return argc > 1; }
+std::string FileToOpen(int argc, char** argv) {
+  if (argc != 2 || !argv[1] || !*argv[1] || argv[1][0] == '-') return {};
+  const std::string word = argv[1];
+  if (word == "help" || FindCommandRow(word) || FindGroupRow(word)) return {};
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(word, ec)) return {};
+  const std::filesystem::path path = std::filesystem::absolute(word, ec);
+  return ec ? std::string() : path.lexically_normal().string();
+}
+
+bool WantsTerminal(int argc, char** argv) { return argc > 1 && FileToOpen(argc, argv).empty(); }
 
 int Run(int argc, char** argv) {
   vmx::RecordStartDirectory();

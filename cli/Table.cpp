@@ -214,8 +214,62 @@ std::span<const ExitRow> ExitRows() {
   return rows;
 }
 
+std::span<const EnvironmentRow> EnvironmentRows() {
+  static constexpr EnvironmentRow rows[] = {
+      {"LC_ALL, LC_MESSAGES, LANG",
+       {"The first of them that is set and not empty chooses the language: Japanese when it\n"
+        "begins with \"ja\", English otherwise.",
+        "設定されていて空でない最初のものが言語を決めます。\"ja\" で始まれば日本語、\n"
+        "それ以外は英語です。"}},
+      {"VELMORAX_INI",
+       {"The settings file to use in place of $XDG_CONFIG_HOME/velmorax/velmorax.ini.",
+        "$XDG_CONFIG_HOME/velmorax/velmorax.ini の代わりに使う設定ファイル。"}},
+      {"XDG_CONFIG_HOME",
+       {"The folder of the settings file and of a bulkreq.ini of the user's own\n"
+        "(default ~/.config; a relative value is ignored).",
+        "設定ファイルと利用者の bulkreq.ini を置くフォルダー（既定 ~/.config。相対パスは\n"
+        "無視します）。"}},
+      {"XDG_STATE_HOME",
+       {"Where the terminal commands keep the voices of the Velmorax Virtual Synth\n"
+        "between runs (default ~/.local/state).",
+        "端末のコマンドが Velmorax Virtual Synth の音色を実行の間保存する場所\n"
+        "（既定 ~/.local/state）。"}},
+      {"VELMORAX_MIDI_API",
+       {"alsa, jack or none: which MIDI system lists the system's ports. By default the\n"
+        "ALSA sequencer when it can be opened, else JACK when a JACK server runs.",
+        "alsa、jack、none のいずれか: システムのポートをどの MIDI システムから得るか。既定では\n"
+        "開ければ ALSA シーケンサー、そうでなければ JACK サーバーが動いていれば JACK。"}},
+      {"VELMORAX_MIDI_RATE",
+       {"Bytes per second towards the system's ports and of the built-in devices\n"
+        "(default 3125, the MIDI cable's rate; 0 is as fast as possible).",
+        "システムのポートへの送信と内蔵デバイスの速度、バイト/秒（既定 3125、MIDI ケーブルの\n"
+        "速度。0 はできるだけ速く）。"}},
+      {"PATH",
+       {"Its folders are searched for bulkreq.ini.", "bulkreq.ini を探すフォルダー。"}},
+  };
+  return rows;
+}
+
+std::span<const FileRow> FileRows() {
+  static constexpr FileRow rows[] = {
+      {"~/.config/velmorax/velmorax.ini",
+       {"The settings: the window's position and the chosen ports, by number and name.",
+        "設定: ウィンドウの位置と、選んだポートの番号と名前。"}},
+      {"bulkreq.ini",
+       {"The dump requests, looked for in the current folder, the folders of PATH, the\n"
+        "start-up folder, ~/.config/velmorax and /usr/share/velmorax (a sample).",
+        "ダンプリクエストの定義。現在のフォルダー、PATH のフォルダー、起動時のフォルダー、\n"
+        "~/.config/velmorax、/usr/share/velmorax（見本）の順に探します。"}},
+      {"/usr/share/velmorax/help/index.html",
+       {"The help page that HELP opens.", "HELP ボタンで開くヘルプページ。"}},
+  };
+  return rows;
+}
+
 const ProgramWords& Program() {
   static const ProgramWords words{
+      {"send and record MIDI System-Exclusive bulk dumps",
+       "MIDI システムエクスクルーシブのバルクダンプを送信・受信する"},
       {"Usage:", "使い方:"},
       {"[COMMAND [OPTION]... [ARGUMENT]...]", "[コマンド [オプション]... [引数]...]"},
       {"Sends and records MIDI System-Exclusive bulk dumps. Without a command it opens\n"

@@ -67,8 +67,19 @@ struct ExitRow {
   Words meaning;
 };
 
+struct EnvironmentRow {
+  const char* name;
+  Words meaning;
+};
+
+struct FileRow {
+  const char* path;
+  Words meaning;
+};
+
 // The whole program.
 struct ProgramWords {
+  Words name;         // the manual page's line under NAME
   Words usageWord;    // "Usage:"
   Words usage;        // what follows "Usage: velmorax"
   Words description;
@@ -85,6 +96,8 @@ const CommandRow* FindCommandRow(std::string_view topic);
 std::span<const GroupRow> GroupRows();
 const GroupRow* FindGroupRow(std::string_view topic);
 std::span<const ExitRow> ExitRows();
+std::span<const EnvironmentRow> EnvironmentRows();
+std::span<const FileRow> FileRows();
 const ProgramWords& Program();
 
 }  // namespace vmx::cli

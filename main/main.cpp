@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   if (vmx::cli::WantsTerminal(argc, argv)) return vmx::cli::Run(argc, argv);
 #ifdef VMX_WITH_WINDOWS
   vmx::res::Install();
+  theApp.m_openFile = vmx::cli::FileToOpen(argc, argv);
   return AfxWinMain(argc, argv);
 #else
   std::fputs("velmorax: built without windows; the terminal commands work (velmorax --help)\n", stderr);

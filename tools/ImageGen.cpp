@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -243,6 +244,31 @@ QImage AppIcon(int size = 32) {
   return image;
 }
 
+// The same picture as AppIcon, as a scalable image for the desktop.
+std::string AppIconSvg() {
+  char buf[256];
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n"
+      "  <rect x=\"0.5\" y=\"0.5\" width=\"31\" height=\"31\" rx=\"6\" ry=\"6\" fill=\"#1e5ae6\" "
+      "stroke=\"#14143c\" stroke-width=\"1\"/>\n";
+  // PortPicture in QRectF(4, 4, 24, 24)
+  const double cx = 16, cy = 16, r = 11.5;
+  std::snprintf(buf, sizeof buf,
+                "  <circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"#3c3c3c\" stroke=\"#000000\" stroke-width=\"1.4\"/>\n", cx,
+                cy, r);
+  svg += buf;
+  for (double deg : {180.0, 225.0, 270.0, 315.0, 0.0}) {
+    const double a = deg * 3.14159265 / 180;
+    std::snprintf(buf, sizeof buf, "  <circle cx=\"%.3f\" cy=\"%.3f\" r=\"1.5\" fill=\"#ffd200\"/>\n",
+                  cx + std::cos(a) * r * 0.55, cy + std::sin(a) * r * 0.55 + 1);
+    svg += buf;
+  }
+  std::snprintf(buf, sizeof buf, "  <rect x=\"%g\" y=\"%g\" width=\"3\" height=\"3\" fill=\"#c0c0c0\"/>\n", cx - 1.5,
+                cy + r - 3);
+  svg += buf;
+  return svg + "</svg>\n";
+}
 
 // --- the keyboard window ------------------------------------------------------
 
@@ -483,10 +509,18 @@ int main(int argc, char** argv) {
   };
   for (const auto& [image, name] : keyboard)
     if (!save(image, name)) return 1;
-  for (int size : {16, 32, 48, 64, 128}) {
+  for (int size : {16, 32, 48, 64, 128, 256}) {
     const QString dir = QString("icons/hicolor/%1x%1/apps").arg(size);
     if (!out.mkpath(dir) || !save(AppIcon(size), dir + "/velmorax")) return 1;
   }
+  const QString svgPath = out.filePath("icons/hicolor/scalable/apps/velmorax.svg");
+  std::FILE* svg = out.mkpath("icons/hicolor/scalable/apps") ? std::fopen(qPrintable(svgPath), "w") : nullptr;
+  const std::string svgText = AppIconSvg();
+  if (!svg || std::fwrite(svgText.data(), 1, svgText.size(), svg) != svgText.size() || std::fclose(svg) != 0) {
+    std::fprintf(stderr, "vmx_image_gen: cannot write %s\n", qPrintable(svgPath));
+    return 1;
+  }
+  ++written;
   std::printf("vmx_image_gen: %d images in %s\n", written, qPrintable(out.absolutePath()));
   return 0;
 }

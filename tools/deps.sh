@@ -7,6 +7,7 @@ vmx_packages=(
   fonts-ipafont qt6-translations-l10n clang libclang-rt-14-dev
   desktop-file-utils procps
   libxcb1-dev xvfb openbox x11-utils xdotool
+  dpkg-dev lintian appstream man-db binutils
 )
 
 vmx_install_deps() {

@@ -43,6 +43,7 @@ class CControlPanel : public CDialog {
 
   CMidi m_midi;
   StatusRecord m_status;
+  std::string m_sendFile;  // preselected by SEND's next file dialog, once; "" for none
   LONG m_lReceived = 0;
   std::string m_szTempName;
   // The reception: its recording is held open from RCV until STOP has saved

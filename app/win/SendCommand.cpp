@@ -1,5 +1,6 @@
 // SEND: a dump file to the MIDI output.
 #include <filesystem>
+#include <utility>
 #include <string>
 
 #include "app/win/ControlPanel.h"
@@ -71,7 +72,9 @@ class LiveSend {
 
 void CControlPanel::OnSend() {
   SetDlgItemText(IDC_STATUS, "");
-  CFileDialog dialog(TRUE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY, vmx::kDumpFileFilter, this);
+  const std::string preselected = std::exchange(m_sendFile, std::string());
+  CFileDialog dialog(TRUE, vmx::kDumpFileExt, preselected.empty() ? nullptr : preselected.c_str(), OFN_HIDEREADONLY,
+                     vmx::kDumpFileFilter, this);
   if (dialog.DoModal() != IDOK) return;
   SetDlgItemText(IDC_STATUS, StatusRecord::RecordText(app_msg::kSending));
   UpdateWindow();

@@ -86,6 +86,7 @@ BOOL CSysExApp::InitInstance() {
     return FALSE;
   }
   m_pMainWnd = panel;
+  panel->m_sendFile = m_openFile;
   panel->m_midi.m_sendIntervalMs = m_send.intervalMs;
   panel->SetIcon(LoadIcon(IDI_APPICON));
   return TRUE;

@@ -41,6 +41,9 @@ class CSysExApp : public CWinApp {
   // The settings file exists but could not be read: told at start, never
   // written over at exit.
   bool m_settingsUnreadable = false;
+  // A dump file the program was opened with (velmorax FILE, a desktop's
+  // "open with"): SEND's first file dialog preselects it. Nothing is sent for it.
+  std::string m_openFile;
   // The recording an end from outside left under its temporary name; "" for none.
   std::string m_keptRecording;
   // [Send] of the settings file: the pause after each message of SEND and

@@ -14,6 +14,11 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fi
   m_request.open = openFileDialog != FALSE;
   m_request.defaultExt = defExt ? defExt : "";
   m_request.initialName = fileName ? fileName : "";
+  // A full path names the folder to open in and the file to preselect there.
+  if (const std::filesystem::path given = m_request.initialName; given.is_absolute() && given.has_filename()) {
+    m_request.folder = given.parent_path().string();
+    m_request.initialName = given.filename().string();
+  }
   m_request.flags = flags;
   m_request.filter = filter ? filter : "";
 }

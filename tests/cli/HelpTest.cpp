@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliCatalogue.h"
+#include "cli/Docs.h"
 #include "cli/Table.h"
 
 namespace vmx::cli {
@@ -64,6 +65,28 @@ TEST(Help, TheOverviewNamesEveryCommandAndGroupHelpItsCommands) {
         if (c.topic.starts_with(std::string(g.topic) + " "))
           EXPECT_NE(help.find("velmorax " + std::string(c.topic)), std::string::npos) << c.topic;
     }
+  }
+}
+
+// The manual page is made from the same table: every command, option, exit
+// status and variable of the table is in it, in both languages.
+TEST(Help, TheManualPageHasEveryCommandAndOption) {
+  auto roff = [](std::string_view s) {
+    std::string out;
+    for (char c : s) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (Language language : kLanguages) {
+    const std::string page = ManPage(language, "9.9");
+    EXPECT_TRUE(page.starts_with(".\\\"")) << Named(language);
+    EXPECT_NE(page.find(".TH VELMORAX 1 \"\" \"velmorax 9.9\""), std::string::npos);
+    for (const CommandRow& c : CommandRows()) {
+      EXPECT_NE(page.find(".SS \"velmorax " + roff(c.topic)), std::string::npos) << c.topic;
+      for (const OptionRow& o : c.options)
+        EXPECT_NE(page.find("\\fB" + roff(o.spec.longName) + "\\fR"), std::string::npos) << c.topic << " " << o.spec.longName;
+    }
+    for (const ExitRow& e : ExitRows()) EXPECT_NE(page.find(".B " + std::to_string(e.code) + "\n"), std::string::npos);
+    for (const EnvironmentRow& e : EnvironmentRows()) EXPECT_NE(page.find(roff(e.name)), std::string::npos) << e.name;
   }
 }
 

@@ -55,13 +55,16 @@ TEST_F(Install, LaysOutTheProgramItsEntryIconsAndData) {
   ASSERT_TRUE(fs::is_regular_file(exe));
   EXPECT_EQ(::access(exe.c_str(), X_OK), 0);
   const std::string entry = ReadText(prefix / "share/applications/velmorax.desktop");
-  EXPECT_NE(entry.find("\nExec=velmorax\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=velmorax %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=audio/x-midi-sysex;\n"), std::string::npos) << entry;
+  EXPECT_NE(ReadText(prefix / "share/mime/packages/velmorax.xml").find("\"audio/x-midi-sysex\""), std::string::npos);
   EXPECT_NE(entry.find("\nIcon=velmorax\n"), std::string::npos) << entry;
-  for (int size : {16, 32, 48, 64, 128}) {
+  for (int size : {16, 32, 48, 64, 128, 256}) {
     const fs::path icon =
         prefix / "share/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps/velmorax.png";
     EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
   }
+  EXPECT_NE(ReadText(prefix / "share/icons/hicolor/scalable/apps/velmorax.svg").find("<svg"), std::string::npos);
   EXPECT_NE(ReadText(prefix / "share/velmorax/help/index.html").find("<html"), std::string::npos);
   EXPECT_NE(ReadText(prefix / "share/velmorax/bulkreq.ini").find("[Velmorax Virtual Synth]"), std::string::npos);
 }

@@ -102,6 +102,27 @@ TEST_F(SendCommand, SendingShowsProgressThenSuccess) {
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
 }
 
+// Opened with a dump (velmorax FILE): nothing goes out until SEND, whose first
+// dialog opens in the file's folder with it chosen; later ones as before.
+TEST_F(SendCommand, AFileThePanelWasOpenedWithIsPreselectedOnceBySend) {
+  const std::string path = File("opened.syx", "\xF0\x7D\x01\xF7");
+  Panel()->m_sendFile = path;
+  vmx::win::ProcessEvents();
+  EXPECT_EQ(spy.duringSend, "(not sent)");
+  EXPECT_TRUE(ui.events.empty());
+
+  Send(path);
+  ASSERT_FALSE(ui.events.empty());
+  EXPECT_EQ(ui.events.front().dialog.folder, dir);
+  EXPECT_EQ(ui.events.front().dialog.initialName, "opened.syx");
+  EXPECT_EQ(Status(), "送信が正常に終了しました");
+
+  ui.Clear();
+  Send("");
+  ASSERT_FALSE(ui.events.empty());
+  EXPECT_EQ(ui.events.front().dialog.initialName, "");
+}
+
 TEST_F(SendCommand, CancelSendsNothing) {
   Send("");
   EXPECT_EQ(spy.duringSend, "(not sent)");
