@@ -11,7 +11,7 @@ namespace {
 
 // The manual page's own words: its section titles and the line for -h of a command.
 struct ManWords {
-  Words manual, commands, options, exitStatus, environment, files, name, synopsis, description, commandHelp;
+  Words manual, commands, options, exitStatus, environment, files, name, synopsis, description, commandHelp, file;
 };
 
 constexpr ManWords kMan{
@@ -25,6 +25,7 @@ constexpr ManWords kMan{
     {"SYNOPSIS", "書式"},
     {"DESCRIPTION", "説明"},
     {"print the command's help and exit", "コマンドの説明を表示して終了"},
+    {"FILE", "ファイル"},
 };
 
 bool Wide(unsigned char lead) { return lead >= 0xE0; }  // three- and four-byte UTF-8: Japanese here
@@ -126,6 +127,7 @@ std::string ManPage(Language language, const std::string& version) {
   out += ".SH " + Quoted(kMan.name.In(language)) + "\nvelmorax \\- " + Roff(p.name.In(language)) + "\n";
 
   out += ".SH " + Quoted(kMan.synopsis.In(language)) + "\n.B velmorax\n";
+  out += ".br\n.B velmorax\n.I " + Roff(kMan.file.In(language)) + "\n";
   for (const CommandRow& c : CommandRows()) {
     out += ".br\n.B velmorax " + Roff(c.topic) + "\n";
     if (const std::string rest = SynopsisText(c, language); !rest.empty()) out += Roff(rest.substr(1)) + "\n";

@@ -273,9 +273,13 @@ const ProgramWords& Program() {
       {"Usage:", "使い方:"},
       {"[COMMAND [OPTION]... [ARGUMENT]...]", "[コマンド [オプション]... [引数]...]"},
       {"Sends and records MIDI System-Exclusive bulk dumps. Without a command it opens\n"
-       "the windows; with one it works in the terminal.\n",
+       "the windows; with one it works in the terminal. 'velmorax FILE' opens the\n"
+       "windows with the dump file FILE chosen in SEND's dialog; nothing is sent\n"
+       "until SEND is pressed.\n",
        "MIDIシステムエクスクルーシブのバルクダンプを送信・受信します。コマンドなしで起動すると\n"
-       "ウィンドウを開きます。コマンドを指定すると端末で動作します。\n"},
+       "ウィンドウを開きます。コマンドを指定すると端末で動作します。velmorax ファイル で\n"
+       "起動すると、送信ダイアログでそのダンプファイルを選んだ状態でウィンドウを開きます。\n"
+       "送信ボタンを押すまで何も送信しません。\n"},
       {"Commands:", "コマンド:"},
       {{kHelp,
         {"this text; 'velmorax COMMAND --help' for a command", "この説明（各コマンドは velmorax コマンド --help）"}},
