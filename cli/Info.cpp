@@ -9,7 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/Signals.h"
 #include "dump/Report.h"
-#include "midi/DumpFile.h"
+#include "dump/DumpLoad.h"
 #include "platform/Text.h"
 
 namespace vmx::cli {

@@ -72,4 +72,21 @@ inline constexpr MessageRecord kReceivedChecksums{
 inline constexpr MessageRecord kReceivedFraming{
     84, 0x7000, "受信データにフレーミングエラーが {} 個あります。最初のエラー: {}",
     "The recording has {} framing faults; the first: {}"};
+
+// A dump file read before it is sent or looked into. Rows of the MIDI
+// device's table (its ids and tags), kept here with the reader below it;
+// midi_msg names them too.
+inline constexpr MessageRecord kFileOpenError{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
+inline constexpr MessageRecord kFileAccessError{20, 0x0000, "ファイルのアクセスに失敗しました", "File access failure."};
+inline constexpr MessageRecord kFileEmpty{22, 0x3000, "指定された送信ファイルは空ファイルです", "Specifed file is empty."};
+inline constexpr MessageRecord kFileNotF0{
+    24, 0x3000, "指定されたファイルは、バルクダンプの開始を示すF0が先頭にありません",
+    "Specified file is not starting with F0 which describes Start Of Exclusive."};
+inline constexpr MessageRecord kFileTooLarge{44, 0x3000, "送信ファイルが大きすぎます（256 MiB まで）",
+                                             "The dump file is too large (256 MiB at most)."};
+inline constexpr MessageRecord kFileChanged{
+    46, 0x3000, "送信ファイルが読み込み中に変更されました。送信していません",
+    "The dump file changed while it was being read; nothing was sent."};
+inline constexpr MessageRecord kFileNoMemory{50, 0x3000, "送信ファイルを読み込むためのメモリーが足りません。送信していません",
+                                             "Not enough memory to read the dump file; nothing was sent."};
 }  // namespace dump_msg

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dump/DumpCatalogue.h"
 #include "status/StatusRecord.h"
 
 namespace midi_msg {
@@ -36,10 +37,8 @@ inline constexpr MessageRecord kSendNotOpen{
 inline constexpr MessageRecord kReceiveNotOpen{
     20, 0x3000, "エクスクルーシブメッセージが受信できません。MIDI入力デバイスがオープンされていません",
     "Exclusive message will not be received. MIDI device is not opened for input."};
-inline constexpr MessageRecord kFileEmpty{22, 0x3000, "指定された送信ファイルは空ファイルです", "Specifed file is empty."};
-inline constexpr MessageRecord kFileNotF0{
-    24, 0x3000, "指定されたファイルは、バルクダンプの開始を示すF0が先頭にありません",
-    "Specified file is not starting with F0 which describes Start Of Exclusive."};
+inline constexpr const MessageRecord& kFileEmpty = dump_msg::kFileEmpty;
+inline constexpr const MessageRecord& kFileNotF0 = dump_msg::kFileNotF0;
 inline constexpr MessageRecord kShortNotOpen{
     26, 0x3000, "MIDIメッセージが送信できません。MIDI出力デバイスがオープンされていません",
     "MIDI message will not be sent. MIDI device is not opened for output."};
@@ -68,21 +67,17 @@ TwinText WithCount(const MessageRecord& row, unsigned long n);
 
 // Set with the file-error text (fileErrorText) in place of their own.
 // A dump file is read whole before it is sent; these bound and check that.
-inline constexpr MessageRecord kFileTooLarge{44, 0x3000, "送信ファイルが大きすぎます（256 MiB まで）",
-                                             "The dump file is too large (256 MiB at most)."};
-inline constexpr MessageRecord kFileChanged{
-    46, 0x3000, "送信ファイルが読み込み中に変更されました。送信していません",
-    "The dump file changed while it was being read; nothing was sent."};
+inline constexpr const MessageRecord& kFileTooLarge = dump_msg::kFileTooLarge;
+inline constexpr const MessageRecord& kFileChanged = dump_msg::kFileChanged;
 inline constexpr MessageRecord kFileChangedDuringSend{
     48, 0x3000, "送信ファイルが送信中に変更されました。送信したのは送信開始時の内容です",
     "The dump file changed during the send; what was sent is the file as it was when the send began."};
-inline constexpr MessageRecord kFileNoMemory{50, 0x3000, "送信ファイルを読み込むためのメモリーが足りません。送信していません",
-                                             "Not enough memory to read the dump file; nothing was sent."};
+inline constexpr const MessageRecord& kFileNoMemory = dump_msg::kFileNoMemory;
 // The input port went away while no message was under way: the peer closed
 // it, as one does after its dump; no connection was lost.
 inline constexpr MessageRecord kInputClosed{52, 0x3000, "MIDI入力ポートが閉じられました", "The MIDI input port closed."};
-inline constexpr MessageRecord kFileOpenError{18, 0x0000, "ファイルのオープンができませんでした", "File could not open."};
-inline constexpr MessageRecord kFileAccessError{20, 0x0000, "ファイルのアクセスに失敗しました", "File access failure."};
+inline constexpr const MessageRecord& kFileOpenError = dump_msg::kFileOpenError;
+inline constexpr const MessageRecord& kFileAccessError = dump_msg::kFileAccessError;
 // Set with the MIDI system's error text (midiErrorText) in place of its own.
 inline constexpr MessageRecord kMciError{26, 0x0000, "MCIのコールでエラーが発生しました", "Error occured in MCI call."};
 }  // namespace midi_msg
