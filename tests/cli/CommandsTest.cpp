@@ -269,7 +269,8 @@ TEST_F(Commands, SendReadsFifosPipesAndProcessSubstitutionWhole) {
 TEST_F(Commands, CtrlCEndsAWaitForAFifosWriterAndASendAfterTheMessageUnderWay) {
   ASSERT_EQ(::mkfifo(box.Path("fifo").c_str(), 0600), 0);
   Running waiting = box.Start({"send", "-o", "1", "fifo"});
-  std::this_thread::sleep_for(300ms);
+  // Ctrl-C reaches its handler while the send waits for a writer.
+  ASSERT_TRUE(waiting.WaitUntilItTakes(SIGINT)) << waiting.Wait().err;
   waiting.Signal(SIGINT);
   Outcome o = waiting.Wait(10s);
   EXPECT_EQ(o.exitCode, 130) << o.err;
@@ -283,7 +284,8 @@ TEST_F(Commands, CtrlCEndsAWaitForAFifosWriterAndASendAfterTheMessageUnderWay) {
   box.Write("ten.syx", ten);
   box.SetEnv("VELMORAX_MIDI_RATE", "3125");  // 1,360 bytes: about 0.4 s
   Running sending = box.Start({"send", "-o", "1", "ten.syx"});
-  std::this_thread::sleep_for(150ms);
+  // Ctrl-C reaches its handler once the port is open and sending begins.
+  ASSERT_TRUE(sending.WaitUntilItTakes(SIGINT)) << sending.Wait().err;
   sending.Signal(SIGINT);
   o = sending.Wait(10s);
   EXPECT_EQ(o.exitCode, 130) << o.err;

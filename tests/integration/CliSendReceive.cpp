@@ -3,6 +3,7 @@
 // arrives, and is recorded, byte for byte.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,15 +74,32 @@ class Peer {
     ::close(in[0]);
     ::close(out[1]);
     m_stdin = in[1];
+    m_stdout = out[0];
+    m_ready = WaitFor("ready");
+  }
+  // Reads the peer's output up to the line; false when it ends or a minute
+  // passes without it.
+  bool WaitFor(const std::string& line) {
     std::string said;
-    char c;
-    while (said.find("ready\n") == std::string::npos && ::read(out[0], &c, 1) == 1) said += c;
-    m_ready = said.find("ready\n") != std::string::npos;
-    ::close(out[0]);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (m_stdout >= 0 && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{m_stdout, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (::read(m_stdout, &c, 1) != 1) return false;
+      if (c != '\n') {
+        said += c;
+        continue;
+      }
+      if (said == line) return true;
+      said.clear();
+    }
+    return false;
   }
   ~Peer() {
     Kill();
     if (m_stdin >= 0) ::close(m_stdin);
+    if (m_stdout >= 0) ::close(m_stdout);
   }
   bool Ready() const { return m_ready; }
   void Go() const { (void)!::write(m_stdin, "\n", 1); }
@@ -95,6 +113,7 @@ class Peer {
  private:
   pid_t m_pid = -1;
   int m_stdin = -1;
+  int m_stdout = -1;
   bool m_ready = false;
 };
 
@@ -315,7 +334,7 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
     Running child = box.Start({"receive", "-i", "killed-sender:out", "--idle", "3", "got.syx"});
     ASSERT_TRUE(child.WaitForError("Start the bulk dump on the MIDI device.\n")) << child.Wait().err;
     peer.Go();
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(peer.WaitFor("sending"));
     peer.Kill();
     const auto killed = std::chrono::steady_clock::now();
     const Outcome o = child.Wait(60s);
@@ -336,7 +355,7 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
     ASSERT_TRUE(peer.Ready());
     box.SetEnv("VELMORAX_MIDI_RATE", "100000");  // four seconds of sending
     Running child = box.Start({"send", "-o", "killed-receiver:in", "dump.syx"});
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(peer.WaitFor("receiving")) << child.Wait().err;
     peer.Kill();
     const auto killed = std::chrono::steady_clock::now();
     const Outcome o = child.Wait(60s);

@@ -2,6 +2,7 @@
 // per chunk, a stop between blocks; and the checks on their own.
 #include "midi/DumpFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,9 +148,23 @@ TEST_F(DumpFile, AFifoIsReadWholeOnceItsWriterComes) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const Bytes dump = Concat({SysEx(70000, 1), SysEx(5, 2)});  // more than a pipe holds
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ofstream(fifo, std::ios::binary).write(reinterpret_cast<const char*>(dump.data()),
-                                                static_cast<std::streamsize>(dump.size()));
+    // The writer comes once the reader has the FIFO open: before that a
+    // writer that does not wait finds no reader (ENXIO).
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         fd < 0 && errno == ENXIO && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    }
+    if (fd < 0) fd = ::open(fifo.c_str(), O_WRONLY);  // no sign came: meet the reader as it is
+    else ::fcntl(fd, F_SETFL, 0);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < dump.size();) {
+      const ssize_t n = ::write(fd, dump.data() + at, dump.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
   });
   StatusRecord status;
   dump::Loaded loaded;

@@ -143,8 +143,7 @@ TEST_F(Receive, OneTickTakesEveryCompletedBlockNotJustOne) {
     const Bytes m = Message(6, static_cast<BYTE>(i));
     dump.insert(dump.end(), m.begin(), m.end());
   }
-  Loop(dump);
-  std::this_thread::sleep_for(200ms);  // all of it has reached the input
+  Loop(dump);  // the Loopback's input has it all once the send returns
   Tick();
   EXPECT_EQ(Panel()->m_lReceived, 600);
   Stop(dir + "/many.syx");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -76,6 +77,27 @@ bool Running::WaitForError(const std::string& text, std::chrono::seconds limit) 
     if (std::chrono::steady_clock::now() >= deadline || !Pump(100)) return m_err.find(text) != std::string::npos;
   }
   return true;
+}
+
+namespace {
+// The mask on the line "name:\t<hex>" of /proc/PID/status (0 when unread).
+std::uint64_t StatusMask(const std::string& status, const std::string& name) {
+  const std::size_t at = status.find("\n" + name + ":\t");
+  if (at == std::string::npos) return 0;
+  return std::strtoull(status.c_str() + at + name.size() + 3, nullptr, 16);
+}
+}  // namespace
+
+bool Running::WaitUntilItTakes(int signal, std::chrono::seconds limit) {
+  const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
+  const std::string path = "/proc/" + std::to_string(m_pid) + "/status";
+  for (const auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
+    std::ifstream in(path);
+    const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if ((StatusMask(status, "SigCgt") & bit) && !(StatusMask(status, "SigBlk") & bit)) return true;
+    if (!Pump(1)) return false;  // it ended
+  }
+  return false;
 }
 
 Outcome Running::Wait(std::chrono::seconds limit) {

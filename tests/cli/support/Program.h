@@ -39,6 +39,10 @@ class Running {
   // Reads standard error until it holds text (true) or the limit passes.
   // What was read is part of the outcome Wait returns.
   bool WaitForError(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(30));
+  // Waits until the child's main thread takes signal to its handler now: a
+  // handler is installed and the signal is not blocked (as while it waits
+  // in a call that unblocks it). Read from /proc; output is read meanwhile.
+  bool WaitUntilItTakes(int signal, std::chrono::seconds limit = std::chrono::seconds(30));
   // Reads both streams to their end and waits; kills the child when it has
   // not ended within the limit (a hung program fails the test, not the suite).
   Outcome Wait(std::chrono::seconds limit = std::chrono::seconds(60));

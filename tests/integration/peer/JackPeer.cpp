@@ -1,8 +1,10 @@
 // A JACK client in a process of its own, for tests that kill it mid-transfer
 // or need a client that is late:
 //   vmx_jack_peer SERVER NAME send FILE   waits for a line on standard input,
-//                                         then sends the file's bytes
-//   vmx_jack_peer SERVER NAME sink        only receives
+//                                         then sends the file's bytes, and
+//                                         says "sending" once 16 KiB are out
+//   vmx_jack_peer SERVER NAME sink        only receives, and says "receiving"
+//                                         once 16 KiB are in
 //   vmx_jack_peer SERVER NAME stall MS    a client whose process callback
 //                                         sleeps MS milliseconds every cycle
 // It prints "ready" once its ports are there and then runs until it is killed.
@@ -22,6 +24,7 @@
 namespace {
 
 int g_stallMs = 0;
+constexpr std::size_t kUnderWay = 16 << 10;  // bytes that show a transfer under way
 
 int Stall(jack_nframes_t, void*) {
   std::this_thread::sleep_for(std::chrono::milliseconds(g_stallMs));
@@ -67,10 +70,12 @@ int main(int argc, char** argv) {
     vmx::test::JackInstrument::SendOptions options;
     options.bytesPerCycle = 512;  // about 100 KB a second: a dump that takes a while
     peer.Send(std::move(bytes), options);
+    if (peer.WaitSent(kUnderWay, std::chrono::seconds(60))) std::cout << "sending" << std::endl;
     Forever();
   }
   if (mode == "sink") {
     std::cout << "ready" << std::endl;
+    if (peer.WaitReceived(kUnderWay, std::chrono::seconds(60))) std::cout << "receiving" << std::endl;
     Forever();
   }
   std::fprintf(stderr, "vmx_jack_peer: unknown mode %s\n", mode.c_str());

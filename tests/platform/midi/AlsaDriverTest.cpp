@@ -334,7 +334,12 @@ TEST_F(AlsaDriver, ClosingAnOutputEndsAWriteBlockedOnAFullReceiver) {
   h.dwBufferLength = static_cast<DWORD>(m.size());
   ASSERT_EQ(midiOutPrepareHeader(out, &h, sizeof h), MMSYSERR_NOERROR);
   ASSERT_EQ(midiOutLongMsg(out, &h, sizeof h), MMSYSERR_NOERROR);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the write is waiting by now
+  // The write is waiting once the receiver has refused it.
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    std::lock_guard lock(script->mutex);
+    if (script->outputRefusals.size() < 100000) break;
+  }
   const auto start = std::chrono::steady_clock::now();
   midiOutClose(out);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
