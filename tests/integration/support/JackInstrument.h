@@ -56,7 +56,7 @@ class JackInstrument {
     std::size_t eventBytes = 256;      // largest event it sends; a dump goes in pieces of this size
     bool splitAtMessageEnd = true;     // an event ends after each F7, so short messages go whole
     bool realtimeAsEvents = false;     // bytes F8-FF go as one-byte events of their own
-    std::size_t bytesPerCycle = 8192;  // at most this much a process cycle (5.3 ms here)
+    std::size_t bytesPerCycle = 8192;  // at most this much a process cycle (21 ms on the test server, 5.3 ms on others)
   };
 
   // Opens the client with exactly this name on the tests' server, or on the
