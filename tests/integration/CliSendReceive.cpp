@@ -390,6 +390,22 @@ TEST_F(CliJack, XrunsOnAnAsynchronousServerAreReportedAndTheRecordingIsKept) {
     EXPECT_FALSE(std::filesystem::exists(box.Path("got.syx")));
     EXPECT_FALSE(TakeKeptRecording(box, o.err).empty()) << o.err;
   }
+  {
+    // A send that met xruns has one outcome line, the warning, not a
+    // "Sent successfully" first.
+    SCOPED_TRACE("send");
+    JackInstrument synth("async-sink", server);
+    ASSERT_TRUE(synth.IsOpen()) << synth.Error();
+    box.Write("dump.syx", MixedDump(100 << 10));
+    Peer late(server, {"late-client", "stall", "20"});
+    ASSERT_TRUE(late.Ready());
+    const Outcome o = box.Run({"send", "-o", synth.InputPort(), "dump.syx"}, 60s);
+    late.Kill();
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_EQ(o.err.find("Sent successfully"), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.starts_with("velmorax: dump.syx: The JACK server reported ")) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
 }
 
 }  // namespace
