@@ -103,7 +103,8 @@ void PrintNotSaved(const CReceiveSession& session, const std::string& target, co
     io.Error(cli_msg::kNotSavedUnsound, {target});
   else if (const ReceiveFault* lost = session.Find(Kind::LostBytes))
     io.Error(cli_msg::kLostBytes, {std::to_string(lost->count), target});
-  else if (session.Find(Kind::Overruns) || session.Find(Kind::Xruns))
+  else if (session.Find(Kind::Overruns) || session.Find(Kind::Xruns) || session.Find(Kind::CutShort) ||
+           session.Find(Kind::Partials))
     io.Error(cli_msg::kNotSavedAs, {target});
   else
     io.Error(cli_msg::kReceptionBroke, {target});

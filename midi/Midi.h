@@ -112,6 +112,12 @@ class CMidi {
     DWORD lostBytes = 0;  // exactly known to be lost
     DWORD overruns = 0;   // the system overran: bytes lost, how many it does not say
     DWORD xruns = 0;      // the JACK server's xruns: bytes may have been dropped
+    // Pieces of messages whose F0 never came (the reception began inside
+    // one), dropped by the driver: how many, their bytes, and the recording's
+    // offset where the first would have been.
+    DWORD partials = 0;
+    DWORD partialBytes = 0;
+    std::uint64_t partialAt = 0;
   };
   const ReceiveReport& GetReceiveReport() const { return m_receiveReport; }
   // Bytes of the recording since its last F0 not yet ended by an F7: 0 while
@@ -183,6 +189,7 @@ class CMidi {
   // Reception bookkeeping of ours.
   ReceiveReport m_receiveReport;
   DWORD m_lostAtStart = 0, m_overrunsAtStart = 0, m_xrunsAtStart = 0;
+  MidiPartials m_partialsAtStart;
   bool m_failureReported = false;  // the poll has told of m_receiveReport.failure
   DWORD m_openMessageBytes = 0;    // written since the last F0 not yet ended by F7
   // The blocks one poll finds completed: taken from the driver together,

@@ -126,6 +126,11 @@ void CMidi::UpdateCounts() {
   ReceiveReport& r = m_receiveReport;
   r.lostBytes = midiInGetLostBytes(m_hMidiIn) - m_lostAtStart;
   r.overruns = midiInGetOverruns(m_hMidiIn) - m_overrunsAtStart;
+  const MidiPartials p = midiInGetPartials(m_hMidiIn);
+  r.partials = static_cast<DWORD>(p.count - m_partialsAtStart.count);
+  r.partialBytes = static_cast<DWORD>(p.bytes - m_partialsAtStart.bytes);
+  // One caught while the probe ran came before the recording's first byte.
+  r.partialAt = r.partials && p.firstAt != MidiPartials::kNoPartial ? p.firstAt : 0;
   r.xruns = midiInGetXruns(m_hMidiIn) - m_xrunsAtStart;
 }
 
@@ -151,6 +156,7 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
   m_openMessageBytes = 0;
   m_lostAtStart = GetLostBytes();
   m_overrunsAtStart = m_hMidiIn ? midiInGetOverruns(m_hMidiIn) : 0;
+  m_partialsAtStart = m_hMidiIn ? midiInGetPartials(m_hMidiIn) : MidiPartials{};
   m_xrunsAtStart = m_hMidiIn ? midiInGetXruns(m_hMidiIn) : 0;
   if (m_hMidiIn == 0) {
     m_status.Set(midi_msg::kReceiveNotOpen);

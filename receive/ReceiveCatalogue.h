@@ -11,4 +11,12 @@ inline constexpr MessageRecord kKeptElsewhere{
 inline constexpr MessageRecord kNothingKept{
     2, 0x8000, "受信したデータ {} バイトを残せる場所がありません。データは失われました",
     "There is nowhere to keep the {} bytes received; they are lost."};
+// Messages of a recording that are not whole, besides its last one.
+inline constexpr MessageRecord kCutShort{
+    4, 0x8000, "{} 個のメッセージが F7 の前に次の F0 で途切れています（最初は受信データの {} バイト目から {} バイト）",
+    "{} messages were cut short by the next F0 before their F7 (the first at byte {} of the recording, {} bytes)."};
+inline constexpr MessageRecord kPartials{
+    6, 0x8000,
+    "F0 を受信していないメッセージの断片 {} 個（{} バイト）を捨てました（受信開始時に途中だったメッセージなど）。最初の断片は受信データの {} バイト目の位置です",
+    "{} pieces of messages whose F0 was not received were dropped ({} bytes; a message under way when reception began, for one); the first at byte {} of the recording."};
 }  // namespace receive_msg

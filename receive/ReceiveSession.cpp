@@ -43,6 +43,12 @@ ReceiveFault Counted(Kind kind, const MessageRecord& row, std::uint64_t n) {
   return f;
 }
 
+ReceiveFault Filled(Kind kind, const MessageRecord& row, std::uint64_t n, std::initializer_list<std::string> values) {
+  ReceiveFault f{kind, n, {}, Fill(row.textEn, values)};
+  f.status.Set(row, Fill(row.textJp, values));
+  return f;
+}
+
 ReceiveFault WithStatus(Kind kind, const StatusRecord& status, std::string english) {
   return ReceiveFault{kind, 0, status, std::move(english)};
 }
@@ -133,6 +139,7 @@ void CReceiveSession::Stop() {
 void CReceiveSession::Inspect() {
   m_inspection = {};
   m_framingFaults = 0;
+  m_cutShort = 0;
   m_firstFaultJp.clear();
   m_firstFaultEn.clear();
   if (!m_recording.IsOpen()) return;
@@ -142,7 +149,18 @@ void CReceiveSession::Inspect() {
     const vmx::dump::Description d = vmx::dump::Describe(item);
     m_inspection.Add(item, d);
     if (item.fault == vmx::dump::Fault::None) return;
-    if (cutAtEnd && item.fault == vmx::dump::Fault::NoEnd && item.offset + item.length == size) return;
+    if (item.fault == vmx::dump::Fault::NoEnd) {
+      if (item.offset + item.length == size) {
+        if (cutAtEnd) return;  // told as the recording's cut end
+      } else {
+        // Its end was lost: a hole, not a fault of its content.
+        if (m_cutShort++ == 0) {
+          m_cutShortAt = item.offset;
+          m_cutShortBytes = item.length;
+        }
+        return;
+      }
+    }
     if (m_framingFaults++ == 0) {
       m_firstFaultJp = vmx::dump::ItemLine(0, item, d, true);
       m_firstFaultEn = vmx::dump::ItemLine(0, item, d, false);
@@ -180,6 +198,16 @@ void CReceiveSession::Refresh() {
   if (r.lostBytes) faults.push_back(Counted(Kind::LostBytes, midi_msg::kBytesLost, r.lostBytes));
   if (r.overruns) faults.push_back(Counted(Kind::Overruns, midi_msg::kOverruns, r.overruns));
   if (r.xruns) faults.push_back(Counted(Kind::Xruns, midi_msg::kXruns, r.xruns));
+  if (m_cutShort) {
+    const std::initializer_list<std::string> v = {std::to_string(m_cutShort), std::to_string(m_cutShortAt),
+                                                  std::to_string(m_cutShortBytes)};
+    faults.push_back(Filled(Kind::CutShort, receive_msg::kCutShort, m_cutShort, v));
+  }
+  if (r.partials) {
+    const std::initializer_list<std::string> v = {std::to_string(r.partials), std::to_string(r.partialBytes),
+                                                  std::to_string(r.partialAt)};
+    faults.push_back(Filled(Kind::Partials, receive_msg::kPartials, r.partials, v));
+  }
   // Where bytes are known to be missing, checksums and framing fail for that
   // reason: the hole is the fault to tell, once.
   const bool hole = r.writeFailed || r.lostBytes || r.overruns || r.xruns;

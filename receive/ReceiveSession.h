@@ -24,6 +24,8 @@ struct ReceiveFault {
     LostBytes,    // bytes the system or the driver dropped, a known number
     Overruns,     // the system overran: bytes lost, how many unknown
     Xruns,        // the JACK server's xruns: bytes may have been dropped
+    CutShort,     // messages ended by the next F0 before their F7 (count), the last one aside
+    Partials,     // pieces of messages whose F0 never came (count), dropped
     Checksums,    // messages whose checksum fails (count), by the rule most broke
     Framing,      // framing faults in the recording (count): bytes outside any message and the like
   };
@@ -129,5 +131,8 @@ class CReceiveSession {
   // The first framing fault, as a line in each language; the end of a
   // recording cut inside a message is CutAtEnd's, not one of these.
   std::uint64_t m_framingFaults = 0;
+  // Messages cut short by the next F0 (the recording's last aside): how many,
+  // and the first's place and length.
+  std::uint64_t m_cutShort = 0, m_cutShortAt = 0, m_cutShortBytes = 0;
   std::string m_firstFaultJp, m_firstFaultEn;
 };

@@ -56,6 +56,8 @@ class InputConnection {
   virtual std::uint64_t Overruns() const { return 0; }
   // As OutputConnection::Xruns.
   virtual std::uint64_t Xruns() const { return 0; }
+  // As midiInGetPartials.
+  virtual MidiPartials Partials() const { return {}; }
 };
 
 class Driver {

@@ -15,17 +15,27 @@ void InputAssembler::Receive(std::span<const BYTE> bytes) {
     if (b == 0xF0) {
       if (m_inSysEx) EndMessage();
       m_inSysEx = true;
+      m_inPartial = false;
       Emit(b);
     } else if (b == 0xF7) {
-      if (!m_inSysEx) continue;
+      if (!m_inSysEx) {
+        Partial(b);
+        m_inPartial = false;
+        continue;
+      }
       Emit(b);
       EndMessage();
       m_inSysEx = false;
+      m_mayBePartial = true;
     } else if (b & 0x80) {
       if (m_inSysEx) EndMessage();  // any other status ends the message unterminated
       m_inSysEx = false;
+      m_inPartial = false;
+      m_mayBePartial = false;  // its data bytes follow
     } else if (m_inSysEx) {
       Emit(b);
+    } else {
+      Partial(b);
     }
   }
   Deliver();
@@ -54,6 +64,18 @@ void InputAssembler::Hole() {
   Deliver();
 }
 
+// A byte outside any message that belongs to one whose F0 never came: dropped,
+// counted with its piece.
+void InputAssembler::Partial(BYTE) {
+  if (!m_mayBePartial) return;
+  if (!m_inPartial) {
+    m_inPartial = true;
+    ++m_partials.count;
+    if (m_partials.firstAt == MidiPartials::kNoPartial) m_partials.firstAt = m_stagedSinceStart;
+  }
+  ++m_partials.bytes;
+}
+
 void InputAssembler::Emit(BYTE b) {
   if (m_dropping) {
     ++m_lost;
@@ -66,6 +88,7 @@ void InputAssembler::Emit(BYTE b) {
     return;
   }
   m_staged.push_back(b);
+  ++m_stagedSinceStart;
   m_tailEnded = false;
 }
 
@@ -131,7 +154,13 @@ MMRESULT InputAssembler::AddBuffer(MIDIHDR* header) {
 MMRESULT InputAssembler::Start() {
   std::lock_guard lock(m_mutex);
   if (m_disconnected) return MIDIERR_DISCONNECTED;
-  if (!m_running) ClearStaging();
+  if (!m_running) {
+    ClearStaging();
+    m_mayBePartial = true;
+    m_inPartial = false;
+    m_stagedSinceStart = 0;
+    m_partials.firstAt = MidiPartials::kNoPartial;
+  }
   m_running = true;
   return MMSYSERR_NOERROR;
 }
@@ -155,6 +184,11 @@ MMRESULT InputAssembler::Reset() {
 std::uint64_t InputAssembler::LostBytes() const {
   std::lock_guard lock(m_mutex);
   return m_lost;
+}
+
+MidiPartials InputAssembler::Partials() const {
+  std::lock_guard lock(m_mutex);
+  return m_partials;
 }
 
 std::uint64_t InputAssembler::Overruns() const {

@@ -57,6 +57,7 @@ class InputAssembler : public InputConnection {
   MMRESULT Reset() override;
   std::uint64_t LostBytes() const override;
   std::uint64_t Overruns() const override;
+  MidiPartials Partials() const override;
 
   // A backend whose port has gone calls this (more calls change nothing).
   // What is staged goes on filling headers; if no header is handed back at
@@ -76,6 +77,7 @@ class InputAssembler : public InputConnection {
   void Deliver();  // moves staged bytes into queued headers
   void HandBack(MIDIHDR* header);
   void ClearStaging();
+  void Partial(BYTE b);
 
   const std::size_t m_limit;
   mutable std::mutex m_mutex;
@@ -92,6 +94,12 @@ class InputAssembler : public InputConnection {
   bool m_inSysEx = false;
   bool m_dropping = false;  // the current message lost bytes: drop it to its end
   bool m_disconnected = false;
+  // Data bytes and an F7 outside a message are a piece of one whose F0 never
+  // came, unless a channel or system status governs them (running status).
+  bool m_mayBePartial = true;
+  bool m_inPartial = false;
+  MidiPartials m_partials;
+  std::uint64_t m_stagedSinceStart = 0;  // bytes staged since Start: where a piece would have been
 };
 
 }  // namespace vmx::midi

@@ -396,6 +396,10 @@ DWORD midiInGetLostBytes(HMIDIIN handle) { return Count(vmx::midi::In(handle), &
 DWORD midiInGetOverruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Overruns); }
 DWORD midiInGetXruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Xruns); }
 DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle), &OutputConnection::Xruns); }
+MidiPartials midiInGetPartials(HMIDIIN handle) {
+  const auto in = vmx::midi::In(handle);
+  return in ? in->Partials() : MidiPartials{};
+}
 
 namespace vmx::midi {
 

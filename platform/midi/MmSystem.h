@@ -5,6 +5,7 @@
 // decided once, at the first call. All functions are thread safe.
 #pragma once
 
+#include <cstdint>
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -153,3 +154,14 @@ DWORD midiInGetOverruns(HMIDIIN handle);
 // of a late client may have been dropped without a word. 0 on other systems.
 DWORD midiInGetXruns(HMIDIIN handle);
 DWORD midiOutGetXruns(HMIDIOUT handle);
+// Pieces of System-Exclusive messages whose F0 never came (recording began
+// inside one, or its start went missing), dropped since the input was opened:
+// how many and their bytes; and where the first since the last midiInStart
+// came, in the System-Exclusive bytes delivered since then (kNoPartial: none).
+struct MidiPartials {
+  static constexpr std::uint64_t kNoPartial = ~std::uint64_t{0};
+  std::uint64_t count = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t firstAt = kNoPartial;
+};
+MidiPartials midiInGetPartials(HMIDIIN handle);

@@ -48,8 +48,9 @@ TEST_F(Inspection, ChecksumErrorsAndFramingFaultsDamageAWholeRecording) {
       {"a wrong checksum", {gs, badVoice, badVoice}, 0, {Kind::Checksums},
        "受信データのうち 2 個のメッセージのチェックサムが合いません（ヤマハのバルクダンプ 2の補数和）。保存しても正しいダンプにはなりません",
        "3 messages, 1 checksum valid, 2 checksum errors, 0 faults"},
-      {"a message without its F7 before the next", {{0xF0, 0x7D, 0x01, 0x02}, gs}, 0, {Kind::Framing},
-       "受信データにフレーミングエラーが 1 個あります。最初のエラー: エラー  0x00000000  4 バイト  F7 のないメッセージ（位置 0x00000004 で途切れています） — 非営利用 (7D), -",
+      // Its end went missing: a hole, as a lost byte is.
+      {"a message without its F7 before the next", {{0xF0, 0x7D, 0x01, 0x02}, gs}, 0, {Kind::CutShort},
+       "1 個のメッセージが F7 の前に次の F0 で途切れています（最初は受信データの 0 バイト目から 4 バイト）",
        "1 message, 1 checksum valid, 1 fault"},
       {"lost bytes explain the wrong checksum", {gs, badVoice}, 5, {Kind::LostBytes}, "受信中に5バイトのデータが失われました",
        "2 messages, 1 checksum valid, 1 checksum error, 0 faults"},
@@ -68,7 +69,7 @@ TEST_F(Inspection, ChecksumErrorsAndFramingFaultsDamageAWholeRecording) {
     if (!c.kinds.empty()) EXPECT_EQ(session.Faults()[0].status.text, c.line);
     EXPECT_EQ(session.Verdict(), c.kinds.empty() ? ReceiveVerdict::Whole : ReceiveVerdict::Damaged);
     // Only a hole is beyond what --force saves.
-    EXPECT_EQ(session.Incomplete(), c.lost != 0);
+    EXPECT_EQ(session.Incomplete(), c.lost != 0 || c.kinds == std::vector<Kind>{Kind::CutShort});
     EXPECT_EQ(vmx::dump::SummaryLine(session.Inspection(), false), c.summary);
     session.Recording().Discard();
   }

@@ -135,6 +135,24 @@ TEST_F(Session, EachFaultDecidesTheVerdictOnce) {
        },
        ReceiveVerdict::Damaged, {Kind::Xruns},
        {"転送中にJACKサーバーがxrunを2回報告しました。データが欠けている可能性があります"}, Concat(a, b)},
+      {"a message cut short by the next F0, in the middle",
+       [](RecordingMidi& m) { m.Feed(Concat(Concat(a, {0xF0, 0x01, 0x02, 0x03, 0xF0, 0x04, 0x05, 0xF7}), b)); },
+       ReceiveVerdict::Damaged, {Kind::CutShort},
+       {"1 個のメッセージが F7 の前に次の F0 で途切れています（最初は受信データの 10 バイト目から 4 バイト）"},
+       Concat(Concat(a, {0xF0, 0x01, 0x02, 0x03, 0xF0, 0x04, 0x05, 0xF7}), b)},
+      {"reception began inside a message",
+       [](RecordingMidi& m) { m.Feed(Concat({0x11, 0x12, 0x13, 0xF7}, a)); },
+       ReceiveVerdict::Damaged, {Kind::Partials},
+       {"F0 を受信していないメッセージの断片 1 個（4 バイト）を捨てました（受信開始時に途中だったメッセージなど）。最初の断片は受信データの 0 バイト目の位置です"},
+       a},
+      {"a piece whose F0 went missing, later",
+       [](RecordingMidi& m) { m.Feed(Concat(Concat(a, {0x05, 0x06, 0xF7}), b)); },
+       ReceiveVerdict::Damaged, {Kind::Partials},
+       {"F0 を受信していないメッセージの断片 1 個（3 バイト）を捨てました（受信開始時に途中だったメッセージなど）。最初の断片は受信データの 10 バイト目の位置です"},
+       Concat(a, b)},
+      {"channel messages in running status are no piece of a message",
+       [](RecordingMidi& m) { m.Feed(Concat(Concat({0x90, 0x3C, 0x40, 0x3E, 0x40}, a), {0xB0, 0x07, 0x64})); },
+       ReceiveVerdict::Whole, {}, {}, a},
       {"stopped inside a message", [](RecordingMidi& m) { m.Feed(Concat(a, open)); }, ReceiveVerdict::Damaged,
        {Kind::CutAtEnd}, {"最後のエクスクルーシブメッセージが途中で切れています（F0から4バイト）"}, Concat(a, open)},
   };
@@ -146,6 +164,7 @@ TEST_F(Session, EachFaultDecidesTheVerdictOnce) {
     Drain();
     session.Stop();
     EXPECT_EQ(session.Verdict(), c.verdict);
+    EXPECT_EQ(session.Incomplete(), c.verdict == ReceiveVerdict::Damaged) << "each is a hole, not a content fault";
     EXPECT_EQ(Kinds(), c.kinds);
     std::vector<std::string> lines;
     for (const ReceiveFault& f : session.TakeNewFaults()) lines.push_back(f.status.text);
