@@ -68,6 +68,27 @@ std::optional<std::uint64_t> ScrolledTopLine(unsigned code, std::uint64_t topLin
   return t;
 }
 
+std::optional<unsigned> ScrollCodeForKey(unsigned vk) {
+  switch (vk) {
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_UP: return SB_LINEUP;
+    case VK_DOWN: return SB_LINEDOWN;
+    default: return std::nullopt;
+  }
+}
+
+WheelLines WheelScroll(int& rest, int delta) {
+  constexpr int kLinesPerNotch = 3;
+  constexpr int kPerLine = WHEEL_DELTA / kLinesPerNotch;
+  // A turn back the other way starts afresh.
+  if ((rest > 0 && delta < 0) || (rest < 0 && delta > 0)) rest = 0;
+  rest += delta;
+  const int lines = rest / kPerLine;
+  rest -= lines * kPerLine;
+  return {lines > 0 ? SB_LINEUP : SB_LINEDOWN, static_cast<unsigned>(lines < 0 ? -lines : lines)};
+}
+
 int ScrollMax(std::uint64_t lines) {
   if (lines <= 1) return 0;
   return static_cast<int>(lines - 1 <= kMaxPos ? lines - 1 : kMaxPos);

@@ -38,6 +38,18 @@ std::string FormatScreen(std::uint64_t base, const std::uint8_t* data, std::size
 std::optional<std::uint64_t> ScrolledTopLine(unsigned code, std::uint64_t topLine, std::uint64_t thumbLine,
                                              std::uint64_t lines);
 
+// The scroll code a paging key stands for: Page Up SB_PAGEUP, Page Down
+// SB_PAGEDOWN, Up SB_LINEUP, Down SB_LINEDOWN (VK_*); nothing for others.
+std::optional<unsigned> ScrollCodeForKey(unsigned vk);
+
+// A wheel's turn as lines: three a notch, as the scroll bar moves under the
+// wheel; what is left of a part of a notch stays in rest for the next turn.
+struct WheelLines {
+  unsigned code = 0;   // SB_LINEUP (turned away from the user) or SB_LINEDOWN
+  unsigned count = 0;  // lines, one code each
+};
+WheelLines WheelScroll(int& rest, int delta);
+
 // A scroll bar holds int positions. Up to that many lines a position is a
 // line; beyond it positions spread evenly over the lines, so a file of any
 // size still scrolls from its first line to its last.

@@ -40,6 +40,11 @@ inline constexpr MessageRecord kSettingsUnreadable{
 inline constexpr MessageRecord kRecordingKept{
     5, 0x2000, "前回は受信中にプログラムが終了させられたため、受信データを保存せずに次の一時ファイルに残しました：",
     "The program was ended during a reception last time; the recording was not saved and is kept at: "};
+// After a failed save: the recording stays under its own name; the full path
+// follows, so that it can be found and saved by hand.
+inline constexpr MessageRecord kSaveFailedKept{
+    7, 0x2000, "受信データは保存されていません。次の一時ファイルに残っています：",
+    "The recording was not saved; it is kept at: "};
 inline constexpr MessageRecord kBadSendSetting{
     26, 0x2000, "設定ファイルの [Send] の値に使えないものがあります（Interval はミリ秒、Rate は毎秒のバイト数の整数）。その値は使いません",
     "A value under [Send] in the settings file is not a whole number in range (Interval in ms, Rate in bytes a second); it is not used."};

@@ -69,7 +69,8 @@ class CControlPanel : public CDialog {
   // (OtherCommands.cpp).
   void OpenStoredPorts();
   // Reception faults not told yet (ReceiveCommands.cpp).
-  void ReportReceiveFaults();
-  // Where an unsaved recording is, when its own name is gone (ReceiveCommands.cpp).
+  // True when one of the faults told leaves a hole or a cut message.
+  bool ReportReceiveFaults();
+  // Where an unsaved recording is, in full (ReceiveCommands.cpp).
   void ShowWhereKept();
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <limits>
 
 #include "status/AppCatalogue.h"
@@ -117,8 +118,13 @@ void CControlPanel::OnTimer(UINT id) {
 
 // Each fault is told once per reception, as soon as it is known. The session
 // marks it told before its box opens: the timer still ticks under the box.
-void CControlPanel::ReportReceiveFaults() {
-  for (const ReceiveFault& f : m_receive.TakeNewFaults()) f.status.Report();
+bool CControlPanel::ReportReceiveFaults() {
+  bool damaging = false;
+  for (const ReceiveFault& f : m_receive.TakeNewFaults()) {
+    damaging = damaging || f.Damages();
+    f.status.Report();
+  }
+  return damaging;
 }
 
 std::string CControlPanel::EndForExit() {
@@ -152,7 +158,7 @@ void CControlPanel::OnStop() {
   SetDlgItemText(IDC_STATUS, "");
   // The blocks still waiting go to the file before it is closed.
   m_receive.Stop();
-  ReportReceiveFaults();
+  const bool toldDamageNow = ReportReceiveFaults();
 
   // What arrived is in the file held since RCV, whatever its name now holds.
   if (!m_receive.Recording().IsOpen()) {
@@ -166,7 +172,8 @@ void CControlPanel::OnStop() {
 
   // A short dump is never saved as if it were whole.
   // (Checksum errors and framing faults had their box of their own above.)
-  if (m_receive.Incomplete()) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
+  // A fault just told (a message cut by the stop) is warning enough: one box.
+  if (m_receive.Incomplete() && !toldDamageNow) StatusRecord::ShowRecord(app_msg::kReceiveIncomplete);
   if (m_receive.Recording().CheckName() != CRecording::Name::Ours) StatusRecord::ShowRecord(app_msg::kReceiveFileGone);
   CFileDialog dialog(FALSE, vmx::kDumpFileExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, vmx::kDumpFileFilter,
                      this);
@@ -191,10 +198,19 @@ void CControlPanel::OnStop() {
 }
 
 // A recording that stays unsaved is left where the user can find it: when
-// its name or folder went away, the box names the copy's place.
+// its name or folder went away, the box names the copy's place, and when it
+// is still under its own name, that name in full (the next RCV takes another,
+// so a recording nobody was told of would never be found).
 void CControlPanel::ShowWhereKept() {
   const KeptRecording kept = m_receive.Keep(m_szTempName);
-  if (kept.name == CRecording::Name::Ours) return;
+  if (kept.name == CRecording::Name::Ours) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(kept.path, ec);
+    vmx::Services().Beep(MB_ICONASTERISK);
+    vmx::Services().MessageBox(std::string(app_msg::kSaveFailedKept.textJp) + (ec ? kept.path : full.string()),
+                               MB_ICONASTERISK);
+    return;
+  }
   if (kept.path.empty()) kept.why.Report();
   const UINT type = StatusRecord::IsSuccessRow(*kept.row) ? MB_ICONASTERISK : MB_ICONEXCLAMATION;
   vmx::Services().Beep(type);

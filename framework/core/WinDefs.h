@@ -97,7 +97,10 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+// A wheel's notch, in the units of WM_MOUSEWHEEL's delta.
+constexpr int WHEEL_DELTA = 120;
 
 // Notification codes of WM_COMMAND.
 constexpr UINT BN_CLICKED = 0;
@@ -160,6 +163,12 @@ constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
+// The paging keys a dialog hears (WM_KEYDOWN) when its focused control does
+// not use them: Page Up, Page Down, Up, Down.
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_UP = 0x26;
+constexpr int VK_DOWN = 0x28;
 // Letters and digits are their upper-case ASCII codes; of the punctuation keys
 // these four (the US layout's , . ; /).
 constexpr int VK_OEM_1 = 0xBA;

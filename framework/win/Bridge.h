@@ -87,6 +87,7 @@ class WindowWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
@@ -143,6 +144,13 @@ CWnd* CaptureWindow();
 // The program's window that was active last (owner of message boxes).
 QWidget* LastActiveWindow();
 void NoteActive(QWidget* w);
+// The paging key (VK_PRIOR, VK_NEXT, VK_UP, VK_DOWN) of a Qt key, else 0.
+UINT PagingKey(int key);
+// WM_KEYDOWN of a paging key / WM_MOUSEWHEEL to the window of w; the key's
+// delivery is true when the window's handler table took it.
+bool DeliverPagingKey(QWidget* w, UINT vk);
+void DeliverWheel(QWidget* w, int delta);
+
 // After a modal window has closed: the window active before it is made
 // active again, so keys reach the control the program gave the focus. The
 // window manager may otherwise leave no window, or the closed one, active.

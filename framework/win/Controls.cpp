@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -133,6 +134,44 @@ void ScrollBarWidget::wheelEvent(QWheelEvent* e) {
   Send(SB_ENDSCROLL, 0);
 }
 
+namespace {
+// A multi-line edit without a scroll bar of its own shows what its dialog
+// pages through (the hex viewer's screen): the wheel over it and the paging
+// keys are the dialog's, not a move of the caret in a text that fits.
+class PagesItsDialog : public QObject {
+ public:
+  explicit PagesItsDialog(QWidget* edit) : QObject(edit) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* w = static_cast<QWidget*>(watched);
+    if (e->type() == QEvent::Wheel) {
+      const int delta = static_cast<QWheelEvent*>(e)->angleDelta().y();
+      if (delta != 0) DeliverWheel(w, delta);
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (const UINT vk = PagingKey(k->key()); vk && !(k->modifiers() & ~Qt::KeypadModifier)) {
+        DeliverPagingKey(w, vk);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+// A push button moves the focus with the arrow keys; a dialog that asks for
+// the paging keys (the hex viewer pages with them) hears them first.
+class PagingKeysFirst : public QObject {
+ public:
+  explicit PagingKeysFirst(QWidget* button) : QObject(button) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const UINT vk = PagingKey(k->key());
+    return vk && !(k->modifiers() & ~Qt::KeypadModifier) && DeliverPagingKey(static_cast<QWidget*>(watched), vk);
+  }
+};
+}  // namespace
+
 QWidget* CreateControl(QWidget* parent, const ControlTemplate& t) {
   const std::string cls = vmx::UpperAscii(t.className ? t.className : "");
   const DWORD low = t.style & 0xFFFF;
@@ -154,6 +193,7 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& t) {
     }
     QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
                      [w] { Notify(w, BN_CLICKED); });
+    w->installEventFilter(new PagingKeysFirst(w));
     wrapper = std::make_unique<CButton>();
   } else if (cls == "STATIC") {
     auto* l = new QLabel(parent);
@@ -176,6 +216,11 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& t) {
       e->setVerticalScrollBarPolicy((t.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       e->setHorizontalScrollBarPolicy((t.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       if (!(t.style & WS_BORDER)) e->setFrameShape(QFrame::NoFrame);
+      if (!(t.style & WS_VSCROLL)) {
+        auto* filter = new PagesItsDialog(e);
+        e->installEventFilter(filter);
+        e->viewport()->installEventFilter(filter);
+      }
       w = e;
     } else {
       auto* e = new QLineEdit(text, parent);

@@ -37,6 +37,7 @@ struct Msg {
   CScrollBar* bar = nullptr;  // scroll: the scroll bar that sent it
   CREATESTRUCT* create = nullptr;
   int result = 0;      // WM_CREATE: -1 fails the creation
+  int delta = 0;       // WM_MOUSEWHEEL: the turn, WHEEL_DELTA a notch, positive away from the user
 };
 
 template <class T>
@@ -150,6 +151,10 @@ MapEntry<T> CaptureChanged(void (T::*f)()) {
 template <class T>
 MapEntry<T> KeyDown(void (T::*f)(UINT, UINT)) {
   return {WM_KEYDOWN, 0, 0, [f](T& t, Msg& m) { (t.*f)(m.code, m.flags); }};
+}
+template <class T>
+MapEntry<T> MouseWheel(void (T::*f)(int)) {
+  return {WM_MOUSEWHEEL, 0, 0, [f](T& t, Msg& m) { (t.*f)(m.delta); }};
 }
 template <class T>
 MapEntry<T> KeyUp(void (T::*f)(UINT, UINT)) {

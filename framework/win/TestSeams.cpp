@@ -1,6 +1,8 @@
 #include "framework/win/TestSeams.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QWheelEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -60,14 +62,27 @@ void PressKey(CWnd& window, int vk) {
   QWidget* top = W(window.m_hWnd)->window();
   QWidget* target = top->focusWidget() ? top->focusWidget() : top;
   const int key = vk == VK_RETURN ? Qt::Key_Return : vk == VK_ESCAPE ? Qt::Key_Escape
-                  : vk == VK_TAB  ? Qt::Key_Tab    : vk == VK_SPACE  ? Qt::Key_Space : 0;
-  const QString text = vk == VK_SPACE ? " " : vk == VK_RETURN ? "\r" : vk == VK_ESCAPE ? "\x1b" : "\t";
+                  : vk == VK_TAB  ? Qt::Key_Tab    : vk == VK_SPACE  ? Qt::Key_Space
+                  : vk == VK_PRIOR ? Qt::Key_PageUp : vk == VK_NEXT  ? Qt::Key_PageDown
+                  : vk == VK_UP   ? Qt::Key_Up     : vk == VK_DOWN   ? Qt::Key_Down : 0;
+  const QString text = vk == VK_SPACE ? " " : vk == VK_RETURN ? "\r" : vk == VK_ESCAPE ? "\x1b"
+                       : vk == VK_TAB ? "\t" : "";
   QPointer<QWidget> guard(target);
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QApplication::sendEvent(target, &press);
   if (!guard) return;
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
   QApplication::sendEvent(guard, &release);
+}
+
+void Wheel(CWnd& parent, int id, int delta) {
+  QWidget* w = Control(parent, id);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
+  if (!w) return;
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                false);
+  QApplication::sendEvent(w, &e);
 }
 
 void SelectItem(CWnd& parent, int id, int index) {

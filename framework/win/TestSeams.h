@@ -20,8 +20,11 @@ void ProcessEvents();
 // A click on control id of parent; nothing when it is disabled or hidden.
 void Click(CWnd& parent, int id);
 // A key pressed and released in window (at its focus control): VK_RETURN,
-// VK_ESCAPE, VK_TAB, VK_SPACE.
+// VK_ESCAPE, VK_TAB, VK_SPACE, and the paging keys VK_PRIOR, VK_NEXT, VK_UP, VK_DOWN.
 void PressKey(CWnd& window, int vk);
+// The mouse wheel turned over control id of parent (WHEEL_DELTA a notch,
+// positive away from the user).
+void Wheel(CWnd& parent, int id, int delta);
 // The user choosing entry index of a list box or combo box (notifications follow).
 void SelectItem(CWnd& parent, int id, int index);
 void DoubleClickItem(CWnd& parent, int id, int index);

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include <xcb/xcb.h>
 
@@ -345,9 +346,40 @@ bool WindowWidget::Key(UINT message, QKeyEvent* e) {
   return true;
 }
 
+UINT PagingKey(int key) {
+  switch (key) {
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+  }
+}
+
+bool DeliverPagingKey(QWidget* w, UINT vk) {
+  CWnd* wnd = Bound(w->window());
+  if (!wnd) return false;
+  Msg m;
+  m.message = WM_KEYDOWN;
+  m.code = vk;
+  return wnd->Dispatch(m);
+}
+
+void DeliverWheel(QWidget* w, int delta) {
+  Msg m;
+  m.message = WM_MOUSEWHEEL;
+  m.delta = delta;
+  Deliver(w->window(), m);
+}
+
 void WindowWidget::keyPressEvent(QKeyEvent* e) {
   if (dialog && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     HandleKey(e->key());
+    return;
+  }
+  // A paging key no control used is the dialog's.
+  if (const UINT vk = PagingKey(e->key()); dialog && vk && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    DeliverPagingKey(this, vk);
     return;
   }
   if (!dialog && Key(WM_KEYDOWN, e)) return;
@@ -399,6 +431,11 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
     else unsetCursor();
   }
   Mouse(WM_MOUSEMOVE, e);
+}
+
+void WindowWidget::wheelEvent(QWheelEvent* e) {
+  if (!dialog || e->angleDelta().y() == 0) return QWidget::wheelEvent(e);
+  DeliverWheel(this, e->angleDelta().y());
 }
 
 void WindowWidget::changeEvent(QEvent* e) {

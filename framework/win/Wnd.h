@@ -78,8 +78,9 @@ class CWnd {
   // Destroys the window, the windows it owns first; then PostNcDestroy.
   virtual BOOL DestroyWindow();
 
-  // Runs m through the window's handler table, then the default handling.
-  void Dispatch(vmx::Msg& m) { OnWndMsg(m); }
+  // Runs m through the window's handler table, then the default handling;
+  // false when nothing handled it.
+  bool Dispatch(vmx::Msg& m) { return OnWndMsg(m); }
 
   // The default handling a handler of a derived class may call first or last.
   void OnTimer(UINT) {}

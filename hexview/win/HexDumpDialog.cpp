@@ -12,6 +12,8 @@ bool CHexDumpDialog::OnWndMsg(vmx::Msg& m) {
   static const vmx::MessageMap<CHexDumpDialog> map = {
       vmx::on::Clicked(IDC_HEXOPEN, &CHexDumpDialog::OnOpen),
       vmx::on::VScroll(&CHexDumpDialog::OnVScroll),
+      vmx::on::KeyDown(&CHexDumpDialog::OnKeyDown),
+      vmx::on::MouseWheel(&CHexDumpDialog::OnMouseWheel),
       vmx::on::Create(&CHexDumpDialog::OnCreate),
   };
   return map.Dispatch(*this, m) || CDialog::OnWndMsg(m);
@@ -103,4 +105,13 @@ void CHexDumpDialog::OnVScroll(UINT code, UINT pos, CScrollBar*) {
     m_nTopLine = shown;
     m_scrollBar.SetScrollPos(ScrollPosForLine(shown, m_nLines), TRUE);
   }
+}
+
+void CHexDumpDialog::OnKeyDown(UINT vk, UINT) {
+  if (const auto code = ScrollCodeForKey(vk)) OnVScroll(*code, 0, nullptr);
+}
+
+void CHexDumpDialog::OnMouseWheel(int delta) {
+  const WheelLines lines = WheelScroll(m_nWheelRest, delta);
+  for (unsigned i = 0; i < lines.count; ++i) OnVScroll(lines.code, 0, nullptr);
 }

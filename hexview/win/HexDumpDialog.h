@@ -22,6 +22,9 @@ class CHexDumpDialog : public CDialog {
   BOOL OnInitDialog() override;
   void OnOpen();
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  // The paging keys and the wheel page as the scroll bar's codes do.
+  void OnKeyDown(UINT vk, UINT flags);
+  void OnMouseWheel(int delta);
   // Shows the screen that begins at m_nTopLine. When the file cannot be
   // positioned or read the cause is shown (once until a screen is read
   // again), the text stays as it was, and the result is false.
@@ -43,4 +46,5 @@ class CHexDumpDialog : public CDialog {
  private:
   CPoint m_anchor;
   bool m_readFailing = false;
+  int m_nWheelRest = 0;  // a part of a notch the wheel has turned
 };

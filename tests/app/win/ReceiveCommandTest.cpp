@@ -176,16 +176,23 @@ TEST_F(Receive, ARecordingWhoseSaveFailedStaysAndTheNextRcvLeavesItAlone) {
   Loop(Message(8, 1));
   TickUntil(8);
   Stop(dir + "/no such folder/first.syx");
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], "コピー先：ファイルが見つかりません");
   const std::vector<std::string> kept = TempFiles();
   ASSERT_EQ(kept.size(), 1u);
+  // The failure, then where the recording is: its full path.
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"コピー先：ファイルが見つかりません",
+                                               app_msg::kSaveFailedKept.textJp + dir + "/" + kept[0]}));
 
   Rcv(kUniversal, kRecordOnly);
   Loop(Message(9, 2));
   TickUntil(9);
   Stop(dir + "/second.syx");
   EXPECT_EQ(ReadFile(dir + "/second.syx"), Message(9, 2));
+  // The save dialog did not open in the folder the failed save named.
+  std::vector<std::string> folders;
+  for (const auto& e : ui.events)
+    if (e.kind == Kind::FileDialog) folders.push_back(e.dialog.folder);
+  ASSERT_FALSE(folders.empty());
+  EXPECT_NE(folders.back(), dir + "/no such folder");
   EXPECT_EQ(TempFiles(), kept);
   EXPECT_EQ(ReadFile(dir + "/" + kept[0]), Message(8, 1));
 }
@@ -342,7 +349,10 @@ TEST_F(Receive, FaultsAreToldOnceAndAnIncompleteRecordingIsSavedOnlyAfterSayingS
          m.Feed(Concat(a, open));
          m.Input()->Disconnect();
        },
-       {gone}, {midi_msg::WithCount(midi_msg::kIncompleteMessage, 4).jp, incomplete}, Concat(a, open)},
+       {gone}, {midi_msg::WithCount(midi_msg::kIncompleteMessage, 4).jp}, Concat(a, open)},
+      // The cut told at the stop is the one box: no second warning after it.
+      {"a message cut by STOP", [&](vmx::test::RecordingMidi& m) { m.Feed(Concat(a, open)); }, {},
+       {midi_msg::WithCount(midi_msg::kIncompleteMessage, 4).jp}, Concat(a, open)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -189,6 +189,45 @@ TEST_F(HexDumpDialog, PagingThroughTwentyLines) {
   });
 }
 
+// The wheel over the text and the paging keys, in the text or on a button,
+// page as the scroll bar's codes do: three lines a notch, a line an arrow, a
+// screen a page key.
+TEST_F(HexDumpDialog, TheWheelAndThePagingKeysScrollLikeTheBar) {
+  const std::string path = Write("forty", Bytes(40 * 16, 0x41));
+  Run([&](CHexDumpDialog& v) {
+    Open(v, path);
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      std::uint64_t top;
+    } steps[] = {
+        {"a notch down over the text", [&] { vmx::win::Wheel(v, IDC_HEXTEXT, -WHEEL_DELTA); }, 3},
+        {"a notch up", [&] { vmx::win::Wheel(v, IDC_HEXTEXT, WHEEL_DELTA); }, 0},
+        {"half a notch does not yet make a line", [&] { vmx::win::Wheel(v, IDC_HEXTEXT, -WHEEL_DELTA / 6); }, 0},
+        {"the other half makes one", [&] { vmx::win::Wheel(v, IDC_HEXTEXT, -WHEEL_DELTA / 6); }, 1},
+        {"Page Down on the focused button", [&] { vmx::win::PressKey(v, VK_NEXT); }, 17},
+        {"Page Down at the end shows the last line", [&] { vmx::win::PressKey(v, VK_NEXT); }, 33},
+        {"Page Down clamps to the last line", [&] { vmx::win::PressKey(v, VK_NEXT); }, 39},
+        {"Up", [&] { vmx::win::PressKey(v, VK_UP); }, 38},
+        {"Page Up", [&] { vmx::win::PressKey(v, VK_PRIOR); }, 22},
+        {"Down", [&] { vmx::win::PressKey(v, VK_DOWN); }, 23},
+        {"Page Up in the text", [&] { v.m_edit.SetFocus(); vmx::win::PressKey(v, VK_PRIOR); }, 7},
+        {"Down in the text", [&] { vmx::win::PressKey(v, VK_DOWN); }, 8},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      s.act();
+      EXPECT_EQ(v.m_nTopLine, s.top);
+      EXPECT_EQ(ScrollPos(v), static_cast<int>(s.top));
+      EXPECT_EQ(FirstOffsets(v).substr(0, 4), [&] {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(s.top * 16 % 65536));
+        return std::string(buf);
+      }());
+    }
+  });
+}
+
 TEST_F(HexDumpDialog, AFileThatCannotBeOpenedIsReportedAndTheScreenKept) {
   const std::string abc = Write("abc.txt", Bytes(300, 'a'));
   Run([&](CHexDumpDialog& v) {
