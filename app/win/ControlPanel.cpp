@@ -14,6 +14,9 @@ namespace {
 constexpr int kCaptionHeight = 20;
 constexpr int kDefaultX = 50;
 constexpr int kDefaultY = 100;
+// How long the panel waits for the window system to show it before it opens
+// the ports: a round trip on any desktop, with room for a busy one.
+constexpr unsigned kFirstPaintMs = 2000;
 }  // namespace
 
 bool CControlPanel::OnWndMsg(vmx::Msg& m) {
@@ -40,6 +43,9 @@ CControlPanel::CControlPanel(CSysExApp* app) : CDialog(IDD_CONTROLPANEL), m_pApp
   m_btnStop.EnableWindow(FALSE);
   MakeTempFileName();
   m_bReceiving = false;
+  // Opening a port can wait on its driver (a JACK server that stopped
+  // answering): the panel is on the screen first, not a blank frame.
+  PaintOnScreen(kFirstPaintMs);
   OpenStoredPorts();
 }
 

@@ -74,6 +74,8 @@ class WindowWidget : public QWidget {
   // What the window shows, without asking the program to paint again what
   // it has painted (drawing outside WM_PAINT stays in the picture).
   QPixmap Snapshot();
+  // It has been painted on the screen at least once.
+  bool paintedOnce = false;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -57,6 +57,11 @@ void Click(CWnd& parent, int id) {
   if (button && button->isEnabled() && !button->isHidden()) button->click();
 }
 
+bool PaintedOnce(const CWnd& window) {
+  const WindowWidget* top = TopWindow(&window);
+  return top && top->paintedOnce;
+}
+
 void PressKey(CWnd& window, int vk) {
   if (!window.m_hWnd) return;
   QWidget* top = W(window.m_hWnd)->window();

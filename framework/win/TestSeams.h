@@ -19,6 +19,8 @@ void ProcessEvents();
 
 // A click on control id of parent; nothing when it is disabled or hidden.
 void Click(CWnd& parent, int id);
+// The window has been painted on the screen at least once.
+bool PaintedOnce(const CWnd& window);
 // A key pressed and released in window (at its focus control): VK_RETURN,
 // VK_ESCAPE, VK_TAB, VK_SPACE, and the paging keys VK_PRIOR, VK_NEXT, VK_UP, VK_DOWN.
 void PressKey(CWnd& window, int vk);

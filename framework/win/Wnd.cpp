@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -247,6 +248,7 @@ void WindowWidget::Flush(const QRect& r) {
 }
 
 void WindowWidget::paintEvent(QPaintEvent* e) {
+  paintedOnce = true;
   ReportOrigin();
   QImage& backing = Backing();
   // A paint of our own flush redraws only what was invalidated on the way;
@@ -654,6 +656,15 @@ void CWnd::InvalidateRect(const CRect* rect, BOOL erase) {
 
 void CWnd::UpdateWindow() {
   if (m_hWnd && W(m_hWnd)->isVisible()) W(m_hWnd)->repaint();
+}
+
+void CWnd::PaintOnScreen(unsigned limitMs) {
+  QPointer<WindowWidget> top = TopWindow(this);
+  if (!top || !top->isVisible() || top->paintedOnce || !QCoreApplication::instance()) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  QTimer deadline;  // wakes the wait when the limit passes
+  deadline.start(static_cast<int>(limitMs));
+  WaitHandlingEvents([&] { return !top || top->paintedOnce || std::chrono::steady_clock::now() >= until; });
 }
 
 CWnd* CWnd::GetDlgItem(int id) const {

@@ -60,6 +60,10 @@ class CWnd {
   void Invalidate(BOOL erase = TRUE);
   void InvalidateRect(const CRect* rect, BOOL erase = TRUE);
   void UpdateWindow();
+  // Handles events until the window has been painted on the screen once, at
+  // most limitMs: work that follows without handling events (opening ports
+  // of a driver that may stall) then leaves no blank window.
+  void PaintOnScreen(unsigned limitMs);
 
   CWnd* GetDlgItem(int id) const;
   void SetDlgItemText(int id, const std::string& text);

@@ -108,6 +108,20 @@ TEST_F(Startup, StoredDeviceThatNoLongerExistsIsReportedAndKept) {
   EXPECT_EQ(ReadSettings(), "[MIDI device ID]\nOut=57\nIn=57\n\n[Window]\nPosX=50\nPosY=100\n");
 }
 
+// A port's open can wait on its driver: the panel is on the screen before
+// it, so the report of a port comes over a painted panel, not a blank frame.
+TEST_F(Startup, ThePanelIsPaintedBeforeTheStoredPortsAreOpened) {
+  WriteSettings("[MIDI device ID]\nOut=57\nIn=57\n");
+  std::vector<bool> paintedAtBox;
+  ui.onMessageBox = [&](const std::string&) {
+    bool painted = false;
+    for (CWnd* w : vmx::win::OpenWindows()) painted = painted || vmx::win::PaintedOnce(*w);
+    paintedAtBox.push_back(painted);
+  };
+  Start();
+  EXPECT_EQ(paintedAtBox, (std::vector<bool>{true, true}));
+}
+
 TEST_F(Startup, JunkSettingsGiveTheDefaults) {
   struct Case {
     const char* name;
