@@ -60,15 +60,11 @@ const std::vector<CommandRow>& CommandRows() {
         "MIDI output, in order, as the SEND button does. Every file is read whole and\n"
         "checked before the first byte goes out; FILE may be - (standard input), a pipe\n"
         "or a FIFO. Ctrl-C lets the message under way finish; a second Ctrl-C stops at\n"
-        "once and ends the message with F7. Bytes go at the MIDI cable's pace (3125\n"
-        "bytes per second); the environment variable VELMORAX_MIDI_RATE sets another,\n"
-        "0 sends as fast as the port takes them.\n",
+        "once and ends the message with F7.\n",
         "ダンプファイル（システムエクスクルーシブメッセージ、先頭は F0）を順にMIDI出力へ\n"
         "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを読み込んで\n"
         "検査します。ファイルには - （標準入力）、パイプ、FIFO も使えます。Ctrl-C で送信中の\n"
-        "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"
-        "MIDIケーブルの速さ（毎秒 3125 バイト）で送信します。環境変数 VELMORAX_MIDI_RATE で\n"
-        "別の速さを指定でき、0 ではポートが受け取れるだけ速く送ります。\n"},
+        "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"},
        {{kOut, {"the output (default: \"Out\" of the settings file)", "出力（既定: 設定ファイルの \"Out\"）"}},
         {kInterval,
          {"wait MS milliseconds after each message (each F7), for\n"

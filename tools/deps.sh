@@ -8,6 +8,7 @@ vmx_packages=(
   desktop-file-utils procps
   libxcb1-dev xvfb openbox x11-utils xdotool
   dpkg-dev lintian appstream man-db binutils
+  pipewire pipewire-bin pipewire-jack wireplumber
 )
 
 vmx_install_deps() {

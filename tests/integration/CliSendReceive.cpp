@@ -17,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
+#include <string_view>
 
 #include "tests/cli/support/Program.h"
 #include "tests/integration/support/JackInstrument.h"
@@ -117,6 +119,12 @@ class Peer {
   bool m_ready = false;
 };
 
+// The world runs PipeWire in place of jackd (tests/integration/jack-world).
+bool UnderPipeWire() {
+  const char* impl = std::getenv("VMX_JACK_IMPL");
+  return impl && std::string_view(impl) == "pipewire";
+}
+
 // A further JACK server in the test's world, for what would disturb the
 // test's own (a client killed mid-cycle stalls a synchronous server for a long
 // while) or needs other settings; stopped when the test leaves (the stop waits
@@ -197,6 +205,61 @@ TEST_F(CliJack, SendAndReceiveAMebibyteOfMixedMessages) {
 
 // The full JACK name a user copies from a patchbay names the port even where
 // the list shows it shortened.
+// Under PipeWire's JACK both processes are clients called "Velmorax" (jackd
+// renames the second one): each must still see the other's ports as peers.
+// The receiver can only connect once the sender's port exists, so a pad of
+// whole messages goes first; the recording is a tail of the pad, then the
+// 64 KiB byte for byte.
+TEST_F(CliJack, OneVelmoraxRecordsWhatAnotherSendsByItsPortName) {
+  JackInstrument sink("sink");
+  ASSERT_TRUE(sink.IsOpen()) << sink.Error();
+  constexpr std::size_t kPadMessage = 250;
+  Bytes pad, dump;
+  for (std::size_t i = 0; i < 800; ++i) {  // 200 kB, five seconds at the pace below
+    pad.insert(pad.end(), {0xF0, 0x7D, 0x01});
+    pad.insert(pad.end(), kPadMessage - 4, static_cast<std::uint8_t>(i & 0x7F));
+    pad.push_back(0xF7);
+  }
+  for (std::size_t i = 0; i < 256; ++i) {  // 64 KiB in 256 messages
+    dump.insert(dump.end(), {0xF0, 0x7D, 0x02});
+    for (std::size_t j = 0; j < 252; ++j) dump.push_back(static_cast<std::uint8_t>((i * 7 + j) & 0x7F));
+    dump.push_back(0xF7);
+  }
+  box.Write("pad.syx", pad);
+  box.Write("dump.syx", dump);
+
+  box.SetEnv("VELMORAX_MIDI_RATE", "40000");
+  Running sender = box.Start({"send", "-o", sink.InputPort(), "pad.syx", "dump.syx"});
+  box.SetEnv("VELMORAX_MIDI_RATE", "250000");
+  // The sender's output, as the other process lists it.
+  std::string port;
+  for (auto until = std::chrono::steady_clock::now() + 20s; port.empty() && std::chrono::steady_clock::now() < until;) {
+    const Outcome o = box.Run({"ports"});
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("in ") && line.find(" Velmorax") != std::string::npos && line.ends_with(":out"))
+        port = line.substr(line.find(' ', 3) + 1);
+    if (port.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(port.empty()) << "the sender's port never showed in velmorax ports";
+  Running receiver = box.Start({"receive", "-i", port, "--idle", "3", "got.syx"});
+  ASSERT_TRUE(receiver.WaitForError("Start the bulk dump on the MIDI device.\n")) << "reception never started";
+  const Outcome sent = sender.Wait(60s);
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  const Outcome got = receiver.Wait(60s);
+  ASSERT_EQ(got.exitCode, 0) << got.err;
+
+  const Bytes back = box.Read("got.syx");
+  ASSERT_GE(back.size(), dump.size()) << "the receiver connected after the 64 KiB had begun";
+  const std::size_t padPart = back.size() - dump.size();
+  EXPECT_TRUE(Bytes(back.begin() + static_cast<std::ptrdiff_t>(padPart), back.end()) == dump)
+      << FirstDifference(Bytes(back.begin() + static_cast<std::ptrdiff_t>(padPart), back.end()), dump);
+  EXPECT_EQ(padPart % kPadMessage, 0u) << "a pad message arrived in part";
+  EXPECT_TRUE(Bytes(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(padPart)) ==
+              Bytes(pad.end() - static_cast<std::ptrdiff_t>(padPart), pad.end()));
+  EXPECT_TRUE(sink.WaitReceived(pad.size() + dump.size(), 10s));
+}
+
 TEST_F(CliJack, TheFullJackNameOfAPortNamesIt) {
   JackInstrument synth("an-instrument-with-a-rather-long-client-name");
   ASSERT_TRUE(synth.IsOpen()) << synth.Error();
@@ -326,6 +389,7 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
   // Each half has a server of its own, so neither waits out the other's kill.
   {
     SCOPED_TRACE("receive");
+    if (UnderPipeWire()) GTEST_SKIP() << "needs a jackd of its own";
     OwnServer server("killed-sender", "sync 500");
     ASSERT_TRUE(server.Started());
     box.SetEnv("JACK_DEFAULT_SERVER", server.Name());
@@ -369,6 +433,7 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
 // without a word; its xruns are the only sign, and a receive that saw them
 // keeps its recording from the user's name.
 TEST_F(CliJack, XrunsOnAnAsynchronousServerAreReportedAndTheRecordingIsKept) {
+  if (UnderPipeWire()) GTEST_SKIP() << "needs an asynchronous jackd of its own";
   OwnServer own("async", "async");
   ASSERT_TRUE(own.Started());
   const std::string& server = own.Name();
