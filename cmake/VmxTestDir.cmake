@@ -2,12 +2,30 @@
 # folder becomes a core test executable (no Qt) with that label, linking LIBS;
 # with Qt, every win/*Test.cpp becomes a window test linking LIBS and
 # WIN_LIBS. support/*.cpp is linked into each, win/support/*.cpp into the
-# window tests.
+# window tests: each compiled once, as the object library
+# vmx_test_support_<folder> (vmx_test_support_app_win for tests/app/win/support),
+# which tests elsewhere link too.
+function(vmx_test_support_library name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} OBJECT ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN} GTest::gtest GTest::gmock)
+endfunction()
+
 function(vmx_test_dir label)
   cmake_parse_arguments(A "" "RESOURCE_LOCK;FIXTURES;TIMEOUT" "LIBS;WIN_LIBS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${dir})
+  string(MAKE_C_IDENTIFIER "${folder}" folder)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*Test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  set(support)
+  vmx_test_support_library(vmx_test_support_${folder} ${dir}/support ${A_LIBS})
+  if(TARGET vmx_test_support_${folder})
+    set(support vmx_test_support_${folder})
+  endif()
   set(extra)
   foreach(p RESOURCE_LOCK FIXTURES TIMEOUT)
     if(A_${p})
@@ -16,16 +34,20 @@ function(vmx_test_dir label)
   endforeach()
   foreach(t ${tests})
     get_filename_component(name ${t} NAME_WE)
-    vmx_test(${label}_${name} LABEL ${label} SOURCES ${t} ${support} LIBS ${A_LIBS} ${extra})
+    vmx_test(${label}_${name} LABEL ${label} SOURCES ${t} LIBS ${support} ${A_LIBS} ${extra})
   endforeach()
   file(GLOB win_tests CONFIGURE_DEPENDS ${dir}/win/*Test.cpp)
   if(win_tests AND NOT VMX_WITH_QT)
     return()
   endif()
-  file(GLOB win_support CONFIGURE_DEPENDS ${dir}/win/support/*.cpp)
+  set(win_support)
+  vmx_test_support_library(vmx_test_support_${folder}_win ${dir}/win/support ${support} ${A_LIBS} ${A_WIN_LIBS})
+  if(TARGET vmx_test_support_${folder}_win)
+    set(win_support vmx_test_support_${folder}_win)
+  endif()
   foreach(t ${win_tests})
     get_filename_component(name ${t} NAME_WE)
-    vmx_test(${label}_win_${name} LABEL ${label} SOURCES ${t} ${support} ${win_support}
-             LIBS ${A_LIBS} ${A_WIN_LIBS} ${extra})
+    vmx_test(${label}_win_${name} LABEL ${label} SOURCES ${t}
+             LIBS ${support} ${win_support} ${A_LIBS} ${A_WIN_LIBS} ${extra})
   endforeach()
 endfunction()

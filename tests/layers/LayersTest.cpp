@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/layers/support/IncludeRules.h"
+#include "tests/support/SourceDir.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ using vmx::layers::CheckTree;
 using vmx::layers::Describe;
 
 TEST(Layers, TheTreeKeepsItsIncludeDirections) {
-  const char* root = std::getenv("VMX_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
+  const std::string root = vmx::test::SourceDir();
   ASSERT_TRUE(fs::is_directory(fs::path(root) / "platform"));
   for (const auto& v : CheckTree(root)) ADD_FAILURE() << Describe(v);
   for (const auto& v : vmx::layers::CheckLinks(root)) ADD_FAILURE() << Describe(v);

@@ -7,6 +7,7 @@
 
 #include "request/RequestFile.h"
 #include "tests/request/support/RequestTestSupport.h"
+#include "tests/support/SourceDir.h"
 
 using vmx::test::Bytes;
 using vmx::test::Devices;
@@ -87,8 +88,7 @@ TEST_F(RequestFileLocationTest, DirectoriesOfThatNameDoNotCount) {
 // The bulkreq.ini the program ships: it lists the built-in synth and the
 // universal messages, and every request builds the bytes the synth answers to.
 TEST(SampleRequestFile, ParsesAndBuildsItsRequests) {
-  const char* source = std::getenv("VMX_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
+  const std::string source = vmx::test::SourceDir();
   CRequestFile f;
   vmx::test::ScriptedPrompt prompt{5};
   f.SetParamPrompt(&prompt);

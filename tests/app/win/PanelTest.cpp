@@ -11,6 +11,7 @@
 #include "framework/win/TestSeams.h"
 #include "res/ResourceIds.h"
 #include "tests/app/win/support/AppFixture.h"
+#include "tests/support/SourceDir.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(PanelWindow, PaintDrawsTheFrameAroundTheStatusLine) {
 }
 
 TEST_F(PanelWindow, HelpOpensTheHelpPageAndLeavesTheStatusLine) {
-  app->m_strHelpFilePath = std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/help/index.html";
+  app->m_strHelpFilePath = vmx::test::SourceDir() + "/res/help/index.html";
   Panel()->SetDlgItemText(IDC_STATUS, "unchanged");
   vmx::win::Click(*Panel(), IDC_HELP);
   ASSERT_EQ(ui.events.size(), 1u);

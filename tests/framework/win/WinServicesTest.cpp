@@ -13,6 +13,7 @@
 #include "framework/win/FileDialog.h"
 #include "framework/win/QtServices.h"
 #include "tests/framework/win/support/WinFixture.h"
+#include "tests/support/SourceDir.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(Services, OpenDialogKeepsAnExistingFileWithoutExtension) {
 
 TEST_F(Services, HelpOpensThePageOrSaysWhyNot) {
   CWinApp app("Velmorax");
-  app.m_strHelpFilePath = std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/help/index.html";
+  app.m_strHelpFilePath = vmx::test::SourceDir() + "/res/help/index.html";
   EXPECT_TRUE(app.WinHelp(0, HELP_INDEX));
   ASSERT_EQ(ui.events.size(), 1u);
   EXPECT_EQ(ui.events[0].kind, vmx::RecordingServices::Kind::Help);

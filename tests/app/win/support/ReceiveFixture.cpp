@@ -11,6 +11,7 @@
 
 #include "request/win/RequestDialog.h"
 #include "res/ResourceIds.h"
+#include "tests/support/SourceDir.h"
 
 namespace apptest {
 
@@ -43,7 +44,7 @@ void ReceiveTest::SetUp() {
   if (const char* p = std::getenv("PATH")) oldPath = p;
   ::setenv("PATH", "", 1);
   ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  fs::copy_file(std::string(std::getenv("VMX_SOURCE_DIR")) + "/res/bulkreq.ini", dir + "/bulkreq.ini");
+  fs::copy_file(vmx::test::SourceDir() + "/res/bulkreq.ini", dir + "/bulkreq.ini");
 }
 
 void ReceiveTest::TearDown() {
