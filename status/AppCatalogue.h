@@ -35,6 +35,10 @@ inline constexpr MessageRecord kReceiveFileGone{
 inline constexpr MessageRecord kSettingsUnreadable{
     24, 0x2000, "設定ファイルを読み込めないため、既定の設定で起動します。設定ファイルは変更しません",
     "The settings file cannot be read; the defaults are used and the file is left as it is."};
+// A command ran out of memory and was ended there; the program goes on.
+inline constexpr MessageRecord kNoMemory{
+    28, 0x2000, "メモリーが足りないため、この操作を最後まで実行できませんでした。他のアプリケーションを終了させてから、もう一度実行してください",
+    "Not enough memory to carry this command through; close other programs and try again."};
 // The program was ended from outside during a reception (a logout, SIGTERM):
 // the next start tells once where the unsaved recording is. The path follows.
 inline constexpr MessageRecord kRecordingKept{

@@ -134,6 +134,8 @@ int CSysExApp::OnEndRequested(int) {
   return ExitInstance();
 }
 
+void CSysExApp::OnOutOfMemory() { StatusRecord::ShowRecord(app_msg::kNoMemory); }
+
 void CSysExApp::SetPortNames(const std::string& outName, const std::string& inName) {
   m_outName = outName;
   m_inName = inName;

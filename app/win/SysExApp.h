@@ -17,6 +17,8 @@ class CSysExApp : public CWinApp {
   // An end from outside: a reception is stopped and its recording kept under
   // its temporary name for the next start to tell, then ExitInstance.
   int OnEndRequested(int signal) override;
+  // A command of the panel or a window ran out of memory: a box says so.
+  void OnOutOfMemory() override;
 
   void SetDeviceIds(int outDevice, int inDevice);
   int GetOutDeviceId() const { return m_nOutDeviceId; }

@@ -62,6 +62,8 @@ int CWinApp::ExitInstance() { return g_quitCode; }
 
 int CWinApp::OnEndRequested(int) { return ExitInstance(); }
 
+void CWinApp::OnOutOfMemory() { vmx::Services().Beep(MB_ICONHAND); }
+
 int CWinApp::Run() {
   if (!g_quitPosted && QCoreApplication::instance()) QCoreApplication::exec();
   return ExitInstance();

@@ -27,6 +27,9 @@ class CWinApp {
   // the process ends with it at once, whatever window or loop is open. By
   // default: ExitInstance.
   virtual int OnEndRequested(int signal);
+  // A handler of one of the windows ran out of memory (std::bad_alloc) and
+  // was ended; the program goes on. By default a beep.
+  virtual void OnOutOfMemory();
 
   // Background and text colour of every dialog from now on.
   void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));

@@ -22,6 +22,8 @@
 
 #include <xcb/xcb.h>
 
+#include <new>
+
 #include <algorithm>
 #include <chrono>
 #include <charconv>
@@ -509,6 +511,15 @@ CWnd::~CWnd() {
   } else {
     Bind(w, nullptr);
     m_hWnd = nullptr;
+  }
+}
+
+bool CWnd::Dispatch(vmx::Msg& m) {
+  try {
+    return OnWndMsg(m);
+  } catch (const std::bad_alloc&) {
+    if (CWinApp* app = AfxGetApp()) app->OnOutOfMemory();
+    return true;
   }
 }
 

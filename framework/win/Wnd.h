@@ -83,8 +83,10 @@ class CWnd {
   virtual BOOL DestroyWindow();
 
   // Runs m through the window's handler table, then the default handling;
-  // false when nothing handled it.
-  bool Dispatch(vmx::Msg& m) { return OnWndMsg(m); }
+  // false when nothing handled it. A handler that runs out of memory is
+  // ended there, and the application object's OnOutOfMemory says so (no
+  // exception may cross the window system, which would abort the program).
+  bool Dispatch(vmx::Msg& m);
 
   // The default handling a handler of a derived class may call first or last.
   void OnTimer(UINT) {}

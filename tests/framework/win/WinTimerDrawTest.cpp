@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+#include <new>
+
 #include "framework/win/Gdi.h"
 #include "tests/framework/win/support/WinFixture.h"
 
@@ -27,6 +29,31 @@ TEST_F(Timers, ManualTimersRecordIntervalsAndFireOnDemand) {
   EXPECT_TRUE(dlg.KillTimer(1));
   EXPECT_FALSE(dlg.KillTimer(1));
   EXPECT_EQ(vmx::win::TimerInterval(dlg, 1), 0u);
+  dlg.DestroyWindow();
+}
+
+// A handler that runs out of memory ends there and the application object
+// says so; the window and its timer go on (an exception crossing the window
+// system would abort the program).
+TEST_F(Timers, AHandlerOutOfMemoryIsToldAndTheWindowGoesOn) {
+  struct App : CWinApp {
+    int told = 0;
+    void OnOutOfMemory() override { ++told; }
+  } app;
+  vmx::win::ScopedManualTimers manual;
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Create(kTemplate));
+  dlg.SetTimer(1, 500);
+  bool fail = true;
+  dlg.onTimer = [&](UINT) {
+    if (fail) throw std::bad_alloc();
+  };
+  vmx::win::FireTimer(dlg, 1);
+  EXPECT_EQ(app.told, 1);
+  fail = false;
+  vmx::win::FireTimer(dlg, 1);
+  EXPECT_EQ(app.told, 1);
+  EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "timer 1", "timer 1"}));
   dlg.DestroyWindow();
 }
 
