@@ -4,6 +4,8 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 #include <jack/statistics.h>
+#include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 
 #include <algorithm>
@@ -11,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <span>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "platform/midi/InputAssembler.h"
+#include "platform/midi/NoteLedger.h"
 #include "platform/midi/OutputPump.h"
 #include "platform/midi/Pacer.h"
 #include "platform/midi/SystemDriverNames.h"
@@ -45,7 +50,9 @@ constexpr auto kNoCycleLimit = 1s;                   // a server that runs no cy
 // means nothing.
 constexpr auto kConnectGrace = 1s;
 constexpr auto kStallLimit = 5s;                     // a port that takes nothing this long has stopped
-constexpr auto kMinHold = 30ms;                      // an unfinished message waits at most this after the last byte
+constexpr auto kMinHold = 30ms;
+// Below what a JACK server gives its own threads (10 and up), above everything else.
+constexpr int kRealtimePriority = 9;                      // an unfinished message waits at most this after the last byte
 
 void Quiet(const char*) {}
 
@@ -119,6 +126,7 @@ class JackCore {
   JackCore& operator=(const JackCore&) = delete;
 
   bool Prepare() {
+    jack_set_thread_init_callback(m_client, &JackCore::ThreadInit, this);
     if (jack_set_process_callback(m_client, &JackCore::ProcessThunk, this) != 0) return false;
     jack_set_xrun_callback(m_client, &JackCore::XrunThunk, this);
     jack_on_shutdown(m_client, &JackCore::ShutdownThunk, this);
@@ -148,6 +156,7 @@ class JackCore {
   // The server's xrun notifications so far: it may have dropped events of a
   // late client (an asynchronous server does, without telling it).
   std::uint64_t Xruns() const { return m_xruns.load(std::memory_order_acquire); }
+  std::uint64_t XrunNotices() const { return m_xrunNotices.load(std::memory_order_acquire); }
   bool PortExists(const std::string& name) const { return jack_port_by_name(m_client, name.c_str()) != nullptr; }
   std::uint32_t SampleRate() const { return jack_get_sample_rate(m_client); }
   // One period, the natural wait for the process callback to have run.
@@ -265,6 +274,27 @@ class JackCore {
     core->m_lastCycle.store(Now(), std::memory_order_release);
     return 0;
   }
+  // In the process thread before its first cycle. A server that runs
+  // without real-time scheduling (or a system that would not grant it to
+  // the server) leaves its clients' threads at the normal priority, where a
+  // busy machine makes them miss cycles; on an asynchronous server the events
+  // of a missed cycle are gone (a note-off among them leaves a note
+  // sounding). So the thread asks for real-time priority itself, and says
+  // once when it gets none.
+  static void ThreadInit(void*) {
+    const int policy = sched_getscheduler(0);
+    if (policy == SCHED_FIFO || policy == SCHED_RR) return;  // the server's own
+    sched_param p{};
+    p.sched_priority = std::min(kRealtimePriority, sched_get_priority_max(SCHED_FIFO));
+    const int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
+    static std::atomic<bool> told{false};
+    if (err != 0 && !told.exchange(true))
+      std::fprintf(stderr,
+                   "velmorax: the JACK client's thread runs without real-time priority (%s); on a busy machine "
+                   "MIDI events may be late or lost (an rtprio limit for the user, as the jackd2 package sets "
+                   "up for the audio group, allows it)\n",
+                   std::strerror(err));
+  }
   // Two kinds of xrun reach every client. A late cycle of the driver (its
   // timer woke late) comes with a new delay figure, and every client still
   // runs that cycle: nothing is lost. A client that did not finish its cycle
@@ -272,6 +302,7 @@ class JackCore {
   // events are gone: only those are counted.
   static int XrunThunk(void* self) {
     auto* core = static_cast<JackCore*>(self);
+    core->m_xrunNotices.fetch_add(1, std::memory_order_acq_rel);
     const float delayed = jack_get_xrun_delayed_usecs(core->m_client);
     if (delayed == core->m_lastDelay) core->m_xruns.fetch_add(1, std::memory_order_acq_rel);
     core->m_lastDelay = delayed;
@@ -286,6 +317,7 @@ class JackCore {
   std::atomic<std::uint64_t> m_cycles{0};
   std::atomic<std::int64_t> m_lastCycle{0};  // steady clock, ns
   std::atomic<std::uint64_t> m_xruns{0};
+  std::atomic<std::uint64_t> m_xrunNotices{0};  // every xrun notification, of either kind
   float m_lastDelay = 0;  // the xrun callback's only
   std::atomic<bool> m_gone{false};
   std::atomic<bool> m_active{false};
@@ -348,6 +380,8 @@ class JackOutput final : public OutputSink, public RtPort {
     const auto pieceTime = rate ? std::chrono::nanoseconds(1'000'000'000ull * m_maxPiece / rate) : 0ns;
     const auto hold = std::max<std::chrono::nanoseconds>(kMinHold, 3 * pieceTime);
     m_holdFrames = static_cast<std::uint64_t>(hold.count() * static_cast<double>(m_core->SampleRate()) / 1e9);
+    m_repeatCycles = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(1s / std::max(m_period, 1ns)));
+    m_seenNotices = m_core->XrunNotices();
     m_slot = m_ring ? m_core->Attach(this) : -1;
   }
 
@@ -417,6 +451,19 @@ class JackOutput final : public OutputSink, public RtPort {
     void* buffer = jack_port_get_buffer(m_port, frames);
     jack_midi_clear_buffer(buffer);
     if (m_closing.load(std::memory_order_acquire)) return;
+    ++m_cycle;
+    // A cycle may have been lost since the last one (the notice comes late,
+    // from another thread): the notes ended lately end once more.
+    if (const std::uint64_t notices = m_core->XrunNotices(); notices != m_seenNotices) {
+      m_seenNotices = notices;
+      m_ledger.Repeat(m_cycle, m_repeatCycles, [&](int channel, int note) {
+        if (jack_midi_data_t* off = jack_midi_event_reserve(buffer, 0, 3)) {
+          off[0] = static_cast<jack_midi_data_t>(0x80 | channel);
+          off[1] = static_cast<jack_midi_data_t>(note);
+          off[2] = 0;
+        }
+      });
+    }
     const std::uint64_t written = m_written.load(std::memory_order_acquire);
     if (written != m_seenWritten) {
       m_seenWritten = written;
@@ -438,6 +485,7 @@ class JackOutput final : public OutputSink, public RtPort {
       view.CopyTo(out, e.size);
       jack_ringbuffer_read_advance(m_ring, e.size);
       m_framer.Sent(e);
+      m_ledger.Sent(out, e.size, m_cycle);
       sent += e.size;
     }
     if (sent) {
@@ -475,6 +523,10 @@ class JackOutput final : public OutputSink, public RtPort {
   // Process callback only.
   std::uint64_t m_seenWritten = 0;
   std::uint64_t m_idleFrames = 0;
+  std::uint64_t m_cycle = 0;
+  std::uint64_t m_seenNotices = 0;
+  std::uint64_t m_repeatCycles = 1;  // the cycles of a second: how late a notice may come
+  NoteLedger m_ledger;
 };
 
 // Input: the process callback copies events into the ring; the reader thread

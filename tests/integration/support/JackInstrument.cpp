@@ -4,6 +4,8 @@
 #include <jack/midiport.h>
 
 #include <errno.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +46,9 @@ void UseTestJackServer(std::uint32_t bytesPerSecond) {
 }
 
 JackInstrument::JackInstrument(std::string name, std::string server)
+    : JackInstrument(std::move(name), std::move(server), false) {}
+
+JackInstrument::JackInstrument(std::string name, std::string server, bool realtime)
     : m_name(std::move(name)), m_recvStore(kStoreBytes), m_recvEvents(kStoreEvents) {
   jack_status_t status{};
   // The server is named explicitly: whatever the environment says, a user's
@@ -60,6 +65,16 @@ JackInstrument::JackInstrument(std::string name, std::string server)
   m_out = jack_port_register(c, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   jack_on_shutdown(
       c, [](void* self) { static_cast<JackInstrument*>(self)->m_shutDown.store(true); }, this);
+  if (realtime) {
+    jack_set_thread_init_callback(
+        c,
+        [](void*) {
+          sched_param p{};
+          p.sched_priority = 20;
+          pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
+        },
+        nullptr);
+  }
   if (!m_in || !m_out || jack_set_process_callback(c, &JackInstrument::ProcessThunk, this) != 0 ||
       jack_activate(c) != 0) {
     m_error = "cannot set up JACK client " + m_name;

@@ -62,6 +62,10 @@ class JackInstrument {
   // Opens the client with exactly this name on the tests' server, or on the
   // one named (never starting one), registers its ports and activates it.
   explicit JackInstrument(std::string name = "instrument", std::string server = TestJackServerName());
+  // realtime: its process thread at real-time priority, as a server's own
+  // driver of a hardware port is, so that on a loaded machine what it misses
+  // is not its own doing (the servers here run without real-time scheduling).
+  JackInstrument(std::string name, std::string server, bool realtime);
   ~JackInstrument();
   JackInstrument(const JackInstrument&) = delete;
   JackInstrument& operator=(const JackInstrument&) = delete;
