@@ -55,6 +55,7 @@ const char* CommandWord(Command c) {
     case Command::RequestList: return "request list";
     case Command::RequestBuild: return "request build";
     case Command::HexDump: return "hexdump";
+    case Command::Info: return "info";
   }
   return "";
 }
