@@ -39,7 +39,8 @@ std::vector<std::string> Environment(const std::map<std::string, std::string>& o
 
 // Starts argv with fd `to` of the child being `from` of ours (-1: none) and
 // standard error silenced; the child's id, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int from = -1, int to = -1) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int from = -1, int to = -1,
+            const std::string& errPath = "/dev/null") {
   std::vector<char*> a, e;
   for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -48,7 +49,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (to != 1) posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   if (from >= 0) posix_spawn_file_actions_adddup2(&fa, from, to);
   pid_t pid = -1;
@@ -133,12 +134,16 @@ Desktop::Desktop() {
   const std::string display = ":" + number;
   wmPid_ = Spawn({"openbox", "--sm-disable"},
                  Environment({{"DISPLAY", display}, {"HOME", home_}, {"XDG_CONFIG_HOME", home_ + "/config"},
-                              {"XDG_CACHE_HOME", home_ + "/cache"}, {"XDG_DATA_HOME", home_ + "/data"}}));
+                              {"XDG_CACHE_HOME", home_ + "/cache"}, {"XDG_DATA_HOME", home_ + "/data"}}),
+                 -1, -1, home_ + "/openbox.log");
   display_ = display;
-  // openbox is managing once it names itself on the root window.
-  if (wmPid_ < 0 || !WaitUntil([this] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                                               std::string::npos; },
-                               milliseconds(20000))) {
+  // openbox names itself on the root window as it takes the screen, and sets
+  // the current desktop once it has set the screen up, just before it starts
+  // handling windows.
+  if (wmPid_ < 0 || !WaitUntil([this] {
+        return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos &&
+               Tool({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find(" = ") != std::string::npos;
+      }, milliseconds(30000))) {
     display_.clear();
     why_ = "openbox did not start";
   }
@@ -245,6 +250,14 @@ void Desktop::Click(Window w, int x, int y) const {
   Tool({"xdotool", "mousemove", "--window", Id(w), std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+std::string Desktop::State() const {
+  std::ifstream in(home_ + "/openbox.log");
+  std::ostringstream log;
+  log << in.rdbuf();
+  const bool alive = wmPid_ > 0 && ::waitpid(wmPid_, nullptr, WNOHANG) == 0;
+  return "display " + display_ + ", openbox " + (alive ? "running" : "gone") + "; its output:\n" + log.str();
+}
+
 bool Desktop::Screenshot(const std::string& path) const {
 #ifdef VMX_DESKTOP_SHOT
   const pid_t pid = Spawn({VMX_DESKTOP_SHOT, path}, Environment({{"DISPLAY", display_}}));
@@ -282,7 +295,7 @@ bool DesktopProgram::Start(const std::vector<std::string>& args) {
     std::string shown;
     std::istringstream ids(desktop_.Tool({"xdotool", "search", "--name", "."}));
     for (Window w; ids >> w;) shown += " [" + desktop_.Title(w) + "]";
-    std::fprintf(stderr, "no panel on %s; windows:%s\n", desktop_.Display().c_str(), shown.c_str());
+    std::fprintf(stderr, "no panel shown; windows:%s\n%s\n", shown.c_str(), desktop_.State().c_str());
     return false;
   }
   panel_ = *panel;

@@ -65,6 +65,9 @@ class Desktop {
   // A left click at (x, y) of the window's client area.
   void Click(Window w, int x, int y) const;
 
+  // The display and the window manager's state and output, for a failure.
+  std::string State() const;
+
   // Saves the screen as PNG; false when it could not.
   bool Screenshot(const std::string& path) const;
 

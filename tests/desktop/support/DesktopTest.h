@@ -19,6 +19,7 @@ class DesktopTest : public ::testing::Test {
   void TearDown() override {
     ScreenshotIfFailed(desktop);
     const Outcome o = program.Stop();
+    if (HasFailure()) std::fprintf(stderr, "%s\n", desktop.State().c_str());
     if (HasFailure())
       std::fprintf(stderr, "the program (exit %d, signal %d) said on standard error:\n%s\n", o.exitCode, o.signal,
                    o.err.c_str());
