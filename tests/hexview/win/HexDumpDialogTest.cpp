@@ -1,6 +1,7 @@
 // The hex dump viewer driven as a user drives it: opening files through the
 // file dialog, paging with the scroll bar, and the failures on the way.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,22 @@ TEST_F(HexDumpDialog, TheWheelAndThePagingKeysScrollLikeTheBar) {
         std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(s.top * 16 % 65536));
         return std::string(buf);
       }());
+    }
+  });
+}
+
+// Regular files only: a FIFO's open would hold the window until a writer
+// came, a device's read could go on for ever; each is refused with its cause.
+TEST_F(HexDumpDialog, OnlyRegularFilesAreOpened) {
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Run([&](CHexDumpDialog& v) {
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.string()}) {
+      SCOPED_TRACE(path);
+      ui.Clear();
+      Open(v, path);
+      EXPECT_EQ(ui.BoxTexts().size(), 1u);
+      EXPECT_FALSE(v.m_file.IsOpen());
     }
   });
 }
