@@ -51,6 +51,9 @@ constexpr auto kNoCycleLimit = 1s;                   // a server that runs no cy
 constexpr auto kConnectGrace = 1s;
 constexpr auto kStallLimit = 5s;                     // a port that takes nothing this long has stopped
 constexpr auto kMinHold = 30ms;
+// How late an xrun's notice may come (from a thread of normal priority on a
+// busy machine) for the note-offs ended before it to go again.
+constexpr auto kRepeatWindow = 5s;
 // Below what a JACK server gives its own threads (10 and up), above everything else.
 constexpr int kRealtimePriority = 9;                      // an unfinished message waits at most this after the last byte
 
@@ -380,7 +383,7 @@ class JackOutput final : public OutputSink, public RtPort {
     const auto pieceTime = rate ? std::chrono::nanoseconds(1'000'000'000ull * m_maxPiece / rate) : 0ns;
     const auto hold = std::max<std::chrono::nanoseconds>(kMinHold, 3 * pieceTime);
     m_holdFrames = static_cast<std::uint64_t>(hold.count() * static_cast<double>(m_core->SampleRate()) / 1e9);
-    m_repeatCycles = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(1s / std::max(m_period, 1ns)));
+    m_repeatCycles = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(kRepeatWindow / std::max(m_period, 1ns)));
     m_seenNotices = m_core->XrunNotices();
     m_slot = m_ring ? m_core->Attach(this) : -1;
   }
@@ -525,7 +528,7 @@ class JackOutput final : public OutputSink, public RtPort {
   std::uint64_t m_idleFrames = 0;
   std::uint64_t m_cycle = 0;
   std::uint64_t m_seenNotices = 0;
-  std::uint64_t m_repeatCycles = 1;  // the cycles of a second: how late a notice may come
+  std::uint64_t m_repeatCycles = 1;  // the cycles of kRepeatWindow
   NoteLedger m_ledger;
 };
 
