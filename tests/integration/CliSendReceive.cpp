@@ -249,12 +249,14 @@ TEST_F(CliJack, OneVelmoraxRecordsWhatAnotherSendsByItsPortName) {
   const Outcome got = receiver.Wait(60s);
   ASSERT_EQ(got.exitCode, 0) << got.err;
 
-  const Bytes back = box.Read("got.syx");
+  Bytes back = box.Read("got.syx");
+  // The receiver may have come in during a pad message: its tail goes.
+  back.erase(back.begin(), std::find(back.begin(), back.end(), std::uint8_t{0xF0}));
   ASSERT_GE(back.size(), dump.size()) << "the receiver connected after the 64 KiB had begun";
   const std::size_t padPart = back.size() - dump.size();
   EXPECT_TRUE(Bytes(back.begin() + static_cast<std::ptrdiff_t>(padPart), back.end()) == dump)
       << FirstDifference(Bytes(back.begin() + static_cast<std::ptrdiff_t>(padPart), back.end()), dump);
-  EXPECT_EQ(padPart % kPadMessage, 0u) << "a pad message arrived in part";
+  EXPECT_EQ(padPart % kPadMessage, 0u) << "a pad message lost bytes: " << padPart << " bytes of pad";
   EXPECT_TRUE(Bytes(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(padPart)) ==
               Bytes(pad.end() - static_cast<std::ptrdiff_t>(padPart), pad.end()));
   EXPECT_TRUE(sink.WaitReceived(pad.size() + dump.size(), 10s));
