@@ -66,7 +66,9 @@ TEST_F(Inspection, ChecksumErrorsAndFramingFaultsDamageAWholeRecording) {
     std::vector<Kind> kinds;
     for (const ReceiveFault& f : session.Faults()) kinds.push_back(f.kind);
     EXPECT_EQ(kinds, c.kinds);
-    if (!c.kinds.empty()) EXPECT_EQ(session.Faults()[0].status.text, c.line);
+    if (!c.kinds.empty()) {
+      EXPECT_EQ(session.Faults()[0].status.text, c.line);
+    }
     EXPECT_EQ(session.Verdict(), c.kinds.empty() ? ReceiveVerdict::Whole : ReceiveVerdict::Damaged);
     // Only a hole is beyond what --force saves.
     EXPECT_EQ(session.Incomplete(), c.lost != 0 || c.kinds == std::vector<Kind>{Kind::CutShort});
