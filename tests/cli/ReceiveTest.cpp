@@ -37,23 +37,23 @@ Bytes ReadAll(const fs::path& path) {
 class ReceiveCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    err_ = open_memstream(&errText_, &errSize_);
-    io_.out = io_.err = err_;
-    io_.language = Language::English;
+    m_err = open_memstream(&m_errText, &m_errSize);
+    m_io.out = m_io.err = m_err;
+    m_io.language = Language::English;
   }
   void TearDown() override {
-    std::fclose(err_);
-    std::free(errText_);
+    std::fclose(m_err);
+    std::free(m_errText);
     midi::ResetMidiSystem();
   }
   // What the command printed since the last call.
   std::string Errors() {
-    std::fflush(err_);
-    std::string text(errText_, errSize_);
-    std::fclose(err_);
-    std::free(errText_);
-    err_ = open_memstream(&errText_, &errSize_);
-    io_.out = io_.err = err_;
+    std::fflush(m_err);
+    std::string text(m_errText, m_errSize);
+    std::fclose(m_err);
+    std::free(m_errText);
+    m_err = open_memstream(&m_errText, &m_errSize);
+    m_io.out = m_io.err = m_err;
     return text;
   }
   // velmorax receive -i 0 TARGET while during() plays the port's part once
@@ -62,28 +62,28 @@ class ReceiveCommand : public ::testing::Test {
     std::jthread port([&] {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (std::chrono::steady_clock::now() < until) {
-        midi::InputAssembler* in = backend_.Input();
+        midi::InputAssembler* in = m_backend.Input();
         if (in && in->IsRunning() && in->QueuedHeaders() == 40) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      during(backend_);
+      during(m_backend);
     });
     Options options;
     options.command = Command::Receive;
     options.in = "0";
     options.timeoutSeconds = 30;  // a bound only: the port's end stops it
     options.operands = {target};
-    return RunReceive(options, io_);
+    return RunReceive(options, m_io);
   }
 
-  test::ScratchDir dir_;
-  test::ScopedEnv state_{"XDG_STATE_HOME", dir_.Path("state").c_str()};
-  test::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.Path("config").c_str()};
-  test::RecordingMidi backend_;  // input 0 is the test's feeder
-  std::FILE* err_ = nullptr;
-  char* errText_ = nullptr;
-  std::size_t errSize_ = 0;
-  Io io_;
+  test::ScratchDir m_dir;
+  test::ScopedEnv m_state{"XDG_STATE_HOME", m_dir.Path("state").c_str()};
+  test::ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.Path("config").c_str()};
+  test::RecordingMidi m_backend;  // input 0 is the test's feeder
+  std::FILE* m_err = nullptr;
+  char* m_errText = nullptr;
+  std::size_t m_errSize = 0;
+  Io m_io;
 };
 
 // The port closing between messages costs nothing, unless bytes went
@@ -106,7 +106,7 @@ TEST_F(ReceiveCommand, APortThatClosesAfterBytesWereLostLeavesTheTargetAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path target = dir_.Root() / (std::string(c.lose ? "lost" : "closed") + ".syx");
+    const fs::path target = m_dir.Root() / (std::string(c.lose ? "lost" : "closed") + ".syx");
     const int rc = Receive(target.string(), [&](test::RecordingMidi& m) {
       m.Feed(a);
       if (c.lose) m.Input()->CountLost(5);
@@ -131,7 +131,7 @@ TEST_F(ReceiveCommand, APortThatClosesAfterBytesWereLostLeavesTheTargetAlone) {
 // reception: every byte is still found, under the name printed.
 TEST_F(ReceiveCommand, AFolderRemovedDuringTheReceptionLosesNoByte) {
   const Bytes a = Message(300, 1), b = Message(200, 2);
-  const fs::path folder = dir_.Root() / "dumps";
+  const fs::path folder = m_dir.Root() / "dumps";
   fs::create_directory(folder);
   const int rc = Receive((folder / "voices.syx").string(), [&](test::RecordingMidi& m) {
     m.Feed(a);
@@ -145,7 +145,7 @@ TEST_F(ReceiveCommand, AFolderRemovedDuringTheReceptionLosesNoByte) {
   const std::size_t at = err.find(mark);
   ASSERT_NE(at, std::string::npos) << err;
   const fs::path kept = err.substr(at + mark.size(), err.find('\n', at) - at - mark.size());
-  EXPECT_EQ(kept.parent_path(), dir_.Root());
+  EXPECT_EQ(kept.parent_path(), m_dir.Root());
   Bytes ab = a;
   ab.insert(ab.end(), b.begin(), b.end());
   EXPECT_EQ(ReadAll(kept), ab);

@@ -113,53 +113,53 @@ bool WaitUntil(const std::function<bool()>& condition, milliseconds limit) {
 Desktop::Desktop() {
   std::string templ = (std::filesystem::temp_directory_path() / "velmorax-desktop-XXXXXX").string();
   if (!::mkdtemp(templ.data())) {
-    why_ = "no scratch folder";
+    m_why = "no scratch folder";
     return;
   }
-  home_ = templ;
+  m_home = templ;
   // Xvfb takes the first free display and says which on the pipe once it
   // accepts clients.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  xvfbPid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+  m_xvfbPid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                    Environment({}), fds[1], 3);
   ::close(fds[1]);
   std::string number = ReadAll(fds[0], milliseconds(20000));
   ::close(fds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (xvfbPid_ < 0 || number.empty()) {
-    why_ = "Xvfb did not start";
+  if (m_xvfbPid < 0 || number.empty()) {
+    m_why = "Xvfb did not start";
     return;
   }
   const std::string display = ":" + number;
-  wmPid_ = Spawn({"openbox", "--sm-disable"},
-                 Environment({{"DISPLAY", display}, {"HOME", home_}, {"XDG_CONFIG_HOME", home_ + "/config"},
-                              {"XDG_CACHE_HOME", home_ + "/cache"}, {"XDG_DATA_HOME", home_ + "/data"}}),
-                 -1, -1, home_ + "/openbox.log");
-  display_ = display;
+  m_wmPid = Spawn({"openbox", "--sm-disable"},
+                 Environment({{"DISPLAY", display}, {"HOME", m_home}, {"XDG_CONFIG_HOME", m_home + "/config"},
+                              {"XDG_CACHE_HOME", m_home + "/cache"}, {"XDG_DATA_HOME", m_home + "/data"}}),
+                 -1, -1, m_home + "/openbox.log");
+  m_display = display;
   // openbox names itself on the root window as it takes the screen, and sets
   // the current desktop once it has set the screen up, just before it starts
   // handling windows.
-  if (wmPid_ < 0 || !WaitUntil([this] {
+  if (m_wmPid < 0 || !WaitUntil([this] {
         return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos &&
                Tool({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).find(" = ") != std::string::npos;
       }, milliseconds(30000))) {
-    display_.clear();
-    why_ = "openbox did not start";
+    m_display.clear();
+    m_why = "openbox did not start";
   }
 }
 
 Desktop::~Desktop() {
-  End(wmPid_);
-  End(xvfbPid_);
+  End(m_wmPid);
+  End(m_xvfbPid);
   std::error_code ec;
-  if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+  if (!m_home.empty()) std::filesystem::remove_all(m_home, ec);
 }
 
 std::string Desktop::Tool(const std::vector<std::string>& args) const {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-  const pid_t pid = Spawn(args, Environment({{"DISPLAY", display_}}), fds[1], 1);
+  const pid_t pid = Spawn(args, Environment({{"DISPLAY", m_display}}), fds[1], 1);
   ::close(fds[1]);
   std::string out = ReadAll(fds[0], milliseconds(10000));
   ::close(fds[0]);
@@ -251,16 +251,16 @@ void Desktop::Click(Window w, int x, int y) const {
 }
 
 std::string Desktop::State() const {
-  std::ifstream in(home_ + "/openbox.log");
+  std::ifstream in(m_home + "/openbox.log");
   std::ostringstream log;
   log << in.rdbuf();
-  const bool alive = wmPid_ > 0 && ::waitpid(wmPid_, nullptr, WNOHANG) == 0;
-  return "display " + display_ + ", openbox " + (alive ? "running" : "gone") + "; its output:\n" + log.str();
+  const bool alive = m_wmPid > 0 && ::waitpid(m_wmPid, nullptr, WNOHANG) == 0;
+  return "display " + m_display + ", openbox " + (alive ? "running" : "gone") + "; its output:\n" + log.str();
 }
 
 bool Desktop::Screenshot(const std::string& path) const {
 #ifdef VMX_DESKTOP_SHOT
-  const pid_t pid = Spawn({VMX_DESKTOP_SHOT, path}, Environment({{"DISPLAY", display_}}));
+  const pid_t pid = Spawn({VMX_DESKTOP_SHOT, path}, Environment({{"DISPLAY", m_display}}));
   int status = 0;
   return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 #else
@@ -269,49 +269,49 @@ bool Desktop::Screenshot(const std::string& path) const {
 #endif
 }
 
-DesktopProgram::DesktopProgram(Desktop& desktop) : desktop_(desktop) {
-  sandbox_.SetEnv("DISPLAY", desktop.Display());
-  sandbox_.SetEnv("QT_QPA_PLATFORM", "xcb");
-  const auto run = sandbox_.Path("run");
+DesktopProgram::DesktopProgram(Desktop& desktop) : m_desktop(desktop) {
+  m_sandbox.SetEnv("DISPLAY", desktop.Display());
+  m_sandbox.SetEnv("QT_QPA_PLATFORM", "xcb");
+  const auto run = m_sandbox.Path("run");
   std::filesystem::create_directories(run);
   ::chmod(run.c_str(), 0700);
-  sandbox_.SetEnv("XDG_RUNTIME_DIR", run.string());
-  sandbox_.Write("velmorax.ini",
+  m_sandbox.SetEnv("XDG_RUNTIME_DIR", run.string());
+  m_sandbox.Write("velmorax.ini",
                  "[MIDI device ID]\nOut=1\nIn=1\nOutName=Velmorax Virtual Synth\nInName=Velmorax Virtual Synth\n");
   if (const char* src = std::getenv("VMX_SOURCE_DIR")) {
     std::ifstream in(std::filesystem::path(src) / "res" / "bulkreq.ini", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    sandbox_.Write("bulkreq.ini", text.str());
+    m_sandbox.Write("bulkreq.ini", text.str());
   }
 }
 
 DesktopProgram::~DesktopProgram() = default;
 
 bool DesktopProgram::Start(const std::vector<std::string>& args) {
-  running_.emplace(sandbox_.Start(args));
-  const auto panel = desktop_.WaitForWindow(kPanel, milliseconds(60000));
+  m_running.emplace(m_sandbox.Start(args));
+  const auto panel = m_desktop.WaitForWindow(kPanel, milliseconds(60000));
   if (!panel) {
     std::string shown;
-    std::istringstream ids(desktop_.Tool({"xdotool", "search", "--name", "."}));
-    for (Window w; ids >> w;) shown += " [" + desktop_.Title(w) + "]";
-    std::fprintf(stderr, "no panel shown; windows:%s\n%s\n", shown.c_str(), desktop_.State().c_str());
+    std::istringstream ids(m_desktop.Tool({"xdotool", "search", "--name", "."}));
+    for (Window w; ids >> w;) shown += " [" + m_desktop.Title(w) + "]";
+    std::fprintf(stderr, "no panel shown; windows:%s\n%s\n", shown.c_str(), m_desktop.State().c_str());
     return false;
   }
-  panel_ = *panel;
+  m_panel = *panel;
   return true;
 }
 
 void DesktopProgram::ClickButton(int id) const {
   for (const ButtonPlace& b : kButtons)
-    if (b.id == id) desktop_.Click(panel_, b.x * 2 + 8, b.y * 2 + 8);
+    if (b.id == id) m_desktop.Click(m_panel, b.x * 2 + 8, b.y * 2 + 8);
 }
 
 Outcome DesktopProgram::Stop() {
-  if (!running_) return {};
-  running_->Signal(SIGTERM);
-  Outcome o = running_->Wait(std::chrono::seconds(10));
-  running_.reset();
+  if (!m_running) return {};
+  m_running->Signal(SIGTERM);
+  Outcome o = m_running->Wait(std::chrono::seconds(10));
+  m_running.reset();
   return o;
 }
 

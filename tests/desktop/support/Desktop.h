@@ -37,9 +37,9 @@ class Desktop {
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  bool Ready() const { return !display_.empty(); }
-  const std::string& Display() const { return display_; }
-  const std::string& Why() const { return why_; }
+  bool Ready() const { return !m_display.empty(); }
+  const std::string& Display() const { return m_display; }
+  const std::string& Why() const { return m_why; }
 
   // A tool on this display (xdotool, xprop, xwininfo): its standard output.
   std::string Tool(const std::vector<std::string>& args) const;
@@ -72,9 +72,9 @@ class Desktop {
   bool Screenshot(const std::string& path) const;
 
  private:
-  std::string display_, why_;
-  std::string home_;
-  int xvfbPid_ = -1, wmPid_ = -1;
+  std::string m_display, m_why;
+  std::string m_home;
+  int m_xvfbPid = -1, m_wmPid = -1;
 };
 
 // Polls until the condition holds or the limit passes (the last look counts).
@@ -94,20 +94,20 @@ class DesktopProgram {
   explicit DesktopProgram(Desktop& desktop);
   ~DesktopProgram();
 
-  Sandbox& Files() { return sandbox_; }
+  Sandbox& Files() { return m_sandbox; }
   // Starts the program and waits for its panel to be shown (and active).
   bool Start(const std::vector<std::string>& args = {});
-  Window Panel() const { return panel_; }
+  Window Panel() const { return m_panel; }
   // A click on a panel button by its control id (res/ResourceIds.h).
   void ClickButton(int id) const;
   // Ends the program (closing its windows politely first); its output.
   Outcome Stop();
 
  private:
-  Desktop& desktop_;
-  Sandbox sandbox_;
-  std::optional<Running> running_;
-  Window panel_ = 0;
+  Desktop& m_desktop;
+  Sandbox m_sandbox;
+  std::optional<Running> m_running;
+  Window m_panel = 0;
 };
 
 // In a test's body: a screenshot named after the test when it has failed.
