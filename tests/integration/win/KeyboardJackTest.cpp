@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "framework/win/TestSeams.h"
 #include "keyboard/win/KeyboardFrame.h"
@@ -80,6 +81,9 @@ UINT FindOutput(const std::string& name) {
 }
 
 TEST(KeyboardJack, RapidClicksKeepEveryNoteOnsNoteOffOnAnAsynchronousServer) {
+  // The world runs PipeWire in place of jackd (tests/integration/jack-world).
+  if (const char* impl = std::getenv("VMX_JACK_IMPL"); impl && std::string_view(impl) == "pipewire")
+    GTEST_SKIP() << "needs an asynchronous jackd of its own";
   AsyncServer server;
   ASSERT_TRUE(server.Started());
   ::setenv("VELMORAX_MIDI_API", "jack", 1);
