@@ -62,8 +62,9 @@ TEST(Help, TheOverviewNamesEveryCommandAndGroupHelpItsCommands) {
     for (const GroupRow& g : GroupRows()) {
       const std::string help = HelpText(std::string(g.topic), language);
       for (const CommandRow& c : CommandRows())
-        if (c.topic.starts_with(std::string(g.topic) + " "))
+        if (c.topic.starts_with(std::string(g.topic) + " ")) {
           EXPECT_NE(help.find("velmorax " + std::string(c.topic)), std::string::npos) << c.topic;
+        }
     }
   }
 }

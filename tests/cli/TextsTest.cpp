@@ -95,7 +95,9 @@ TEST(Texts, StatusTextIsTheWindowsTextOrItsEnglishTwin) {
   for (const Case& c : cases) {
     StatusRecord s;
     c.make(s);
-    if (c.ja) EXPECT_EQ(StatusText(s, Language::Japanese), c.ja) << c.name;
+    if (c.ja) {
+      EXPECT_EQ(StatusText(s, Language::Japanese), c.ja) << c.name;
+    }
     EXPECT_EQ(StatusText(s, Language::English), c.en) << c.name;
   }
 }

@@ -80,10 +80,10 @@ TEST(Families, EachRuleHoldsForItsMessagesAndCatchesACorruptedByte) {
 
 TEST(Families, AStructureThatDoesNotFitIsNotThatFamily) {
   Bytes dx7 = d::Dx7Bank({});
-  Bytes shortBank = dx7;
-  shortBank.erase(shortBank.begin() + 100);  // the header still says 4096
   Bytes countWrong = dx7;
   countWrong[5] = 0x01;  // 4097 claimed
+  Bytes shortBank = dx7;
+  shortBank.erase(shortBank.begin() + 100);  // the header still says 4096
   Bytes tuningShort = d::TuningDump(0, 0, "x");
   tuningShort.erase(tuningShort.begin() + 30);
   Bytes packetLong = d::SamplePacket(0, 0);

@@ -97,7 +97,9 @@ TEST_F(ExitStatus, AnEndFromOutsideDuringRcvKeepsTheRecordingAndTheNextStartSays
     const auto ini = box.Read("velmorax.ini");
     const std::string settings(ini.begin(), ini.end());
     EXPECT_NE(settings.find("[Window]"), std::string::npos) << settings;
-    if (!c.nameDeleted) EXPECT_EQ(box.Read(temp), request);
+    if (!c.nameDeleted) {
+      EXPECT_EQ(box.Read(temp), request);
+    }
 
     // Told once, at the next start, with the place to find it.
     box.SetEnv("VMX_TEST_ACTIONS", "box,click:2");
@@ -107,7 +109,9 @@ TEST_F(ExitStatus, AnEndFromOutsideDuringRcvKeepsTheRecordingAndTheNextStartSays
     const std::size_t at = o.err.find(told);
     ASSERT_NE(at, std::string::npos) << o.err;
     const std::string where = o.err.substr(at + told.size(), o.err.find('\n', at) - at - told.size());
-    if (!c.nameDeleted) EXPECT_EQ(std::filesystem::path(where), box.Path(temp));
+    if (!c.nameDeleted) {
+      EXPECT_EQ(std::filesystem::path(where), box.Path(temp));
+    }
     const std::filesystem::path found(where);
     EXPECT_EQ(box.Read(found.lexically_relative(box.dir()).string()), request) << where;
     box.SetEnv("VMX_TEST_ACTIONS", "click:2");
