@@ -113,3 +113,9 @@ TwinText CMidi::SetMidiErrorText(StatusRecord& status, WORD result) {
   midiOutGetErrorText(result, text, sizeof text);
   return status.SetMidiErrorTextRaw({text, vmx::midi::EnglishErrorText(result)});
 }
+
+StatusRecord CMidi::MidiFailure(MMRESULT result) {
+  StatusRecord status;
+  status.Set(midi_msg::kMciError, SetMidiErrorText(status, static_cast<WORD>(result)));
+  return status;
+}

@@ -47,12 +47,6 @@ void CMidi::FreeBlock(WORD k) {
   m_inBuffers[k].Free();
 }
 
-StatusRecord CMidi::MidiFailure(MMRESULT result) {
-  StatusRecord status;
-  status.Set(midi_msg::kMciError, SetMidiErrorText(status, static_cast<WORD>(result)));
-  return status;
-}
-
 void CMidi::ClearBatch() {
   m_recvBatch.bytes.clear();
   m_recvBatch.sizes.clear();

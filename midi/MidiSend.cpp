@@ -23,12 +23,12 @@ BOOL CMidi::SendExclusive(const BYTE* data, short count) {
     return FALSE;
   }
   if (const MMRESULT r = midiOutPrepareHeader(m_hMidiOut, &header, sizeof(MIDIHDR))) {
-    m_status.Set(midi_msg::kMciError, SetMidiErrorText(m_status, static_cast<WORD>(r)));
+    SetMidiFailure(r);
     block.Free();
     return FALSE;
   }
   if (const MMRESULT r = midiOutLongMsg(m_hMidiOut, &header, sizeof(MIDIHDR))) {
-    m_status.Set(midi_msg::kMciError, SetMidiErrorText(m_status, static_cast<WORD>(r)));
+    SetMidiFailure(r);
     midiOutUnprepareHeader(m_hMidiOut, &header, sizeof(MIDIHDR));
     block.Free();
     return FALSE;
@@ -42,7 +42,7 @@ BOOL CMidi::SendExclusive(const BYTE* data, short count) {
   block.Free();
   // The port went away before the block was out: the instrument has not got it.
   if (failed) {
-    m_status.Set(midi_msg::kMciError, SetMidiErrorText(m_status, MIDIERR_DISCONNECTED));
+    SetMidiFailure(MIDIERR_DISCONNECTED);
     return FALSE;
   }
   return TRUE;

@@ -27,7 +27,7 @@ BOOL CMidi::SendShortMessage(short kind, short channel, short data1, short data2
   const DWORD packed = DWORD{m_shortMsg[0]} | DWORD{m_shortMsg[1]} << 8 | DWORD{m_shortMsg[2]} << 16 |
                        DWORD{m_shortMsg[3]} << 24;
   if (const MMRESULT r = midiOutShortMsg(m_hMidiOut, packed)) {
-    m_status.Set(midi_msg::kMciError, SetMidiErrorText(m_status, static_cast<WORD>(r)));
+    SetMidiFailure(r);
     return FALSE;
   }
   return TRUE;
