@@ -92,7 +92,7 @@ void PrintFaults(CReceiveSession& session, const Io& io) {
   for (const ReceiveFault& f : session.TakeNewFaults()) {
     if (f.kind == Kind::LostBytes) continue;  // PrintNotSaved counts them
     if (f.kind == Kind::PortGone && onlyClosed) io.Error(cli_msg::kPortClosed);
-    else io.Error(io.language == Language::English ? f.english : f.status.text);
+    else io.Error(f.status);
   }
 }
 
@@ -118,7 +118,7 @@ void TellKept(CReceiveSession& session, const std::string& target, const Io& io)
     return;
   }
   if (kept.path.empty()) io.Error(kept.why);
-  io.Error(io.language == Language::English ? kept.english : kept.japanese);
+  io.Error(io.language == Language::English ? kept.line.en : kept.line.jp);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "cli/Texts.h"
 
 #include <cstdlib>
-#include <span>
 
 
 namespace vmx::cli {
@@ -27,32 +26,7 @@ const char* RowText(const MessageRecord& row, Language language) {
 }
 
 std::string Format(const MessageRecord& row, Language language, std::initializer_list<std::string_view> values) {
-  const std::string_view text = RowText(row, language);
-  const std::span<const std::string_view> args(values.begin(), values.size());
-  std::string out;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{') {
-      std::size_t close = text.find('}', i);
-      if (close != std::string_view::npos) {
-        std::string_view inside = text.substr(i + 1, close - i - 1);
-        std::size_t index = next;
-        bool placeholder = inside.empty();
-        if (inside.size() == 1 && inside[0] >= '0' && inside[0] <= '9') {
-          index = static_cast<std::size_t>(inside[0] - '0');
-          placeholder = true;
-        }
-        if (placeholder) {
-          if (inside.empty()) ++next;
-          if (index < args.size()) out += args[index];
-          i = close;
-          continue;
-        }
-      }
-    }
-    out += text[i];
-  }
-  return out;
+  return FillIn(RowText(row, language), values);
 }
 
 std::string StatusText(const StatusRecord& status, Language language) {

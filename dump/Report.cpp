@@ -57,24 +57,7 @@ std::string Count(std::uint64_t n, const MessageRecord& one, const MessageRecord
 }  // namespace
 
 std::string Fill(const MessageRecord& row, bool japanese, std::initializer_list<std::string_view> values) {
-  const std::string_view text = japanese ? row.textJp : row.textEn;
-  const std::span<const std::string_view> args(values.begin(), values.size());
-  std::string out;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{') {
-      const std::size_t close = text.find('}', i);
-      const std::string_view inside = close == std::string_view::npos ? "x" : text.substr(i + 1, close - i - 1);
-      if (inside.empty() || (inside.size() == 1 && inside[0] >= '0' && inside[0] <= '9')) {
-        const std::size_t index = inside.empty() ? next++ : static_cast<std::size_t>(inside[0] - '0');
-        if (index < args.size()) out += args[index];
-        i = close;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
+  return FillIn(japanese ? row.textJp : row.textEn, values);
 }
 
 Tally Inspect(std::span<const BYTE> bytes, const Told& told) {

@@ -410,14 +410,7 @@ void CMidi::SetStopStatus() {
   else if (report.xruns) m_status.Set(midi_msg::kXruns, midi_msg::WithCount(midi_msg::kXruns, report.xruns));
 }
 
-TwinText midi_msg::WithCount(const MessageRecord& row, unsigned long n) {
-  TwinText texts = TwinText::Of(row);
-  for (std::string* text : {&texts.jp, &texts.en}) {
-    const std::size_t at = text->find("{}");
-    if (at != std::string::npos) text->replace(at, 2, std::to_string(n));
-  }
-  return texts;
-}
+TwinText midi_msg::WithCount(const MessageRecord& row, unsigned long n) { return Filled(row, {std::to_string(n)}); }
 
 DWORD CMidi::GetOutXruns() const { return m_hMidiOut ? midiOutGetXruns(m_hMidiOut) : 0; }
 

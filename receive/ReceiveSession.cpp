@@ -22,36 +22,18 @@ namespace {
 
 using Kind = ReceiveFault::Kind;
 
-// text with each "{}" replaced by the next value.
-std::string Fill(std::string_view text, std::initializer_list<std::string> values) {
-  std::string out;
-  auto value = values.begin();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, 2) == "{}" && value != values.end()) {
-      out += *value++;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+// A fault told by a row filled in with values.
+ReceiveFault FilledFault(Kind kind, const MessageRecord& row, std::uint64_t n, std::initializer_list<std::string_view> values) {
+  ReceiveFault f{kind, n, {}};
+  f.status.Set(row, Filled(row, values));
+  return f;
 }
 
 ReceiveFault Counted(Kind kind, const MessageRecord& row, std::uint64_t n) {
-  ReceiveFault f{kind, n, {}, Fill(row.textEn, {std::to_string(n)})};
-  f.status.Set(row, Fill(row.textJp, {std::to_string(n)}));
-  return f;
+  return FilledFault(kind, row, n, {std::to_string(n)});
 }
 
-ReceiveFault Filled(Kind kind, const MessageRecord& row, std::uint64_t n, std::initializer_list<std::string> values) {
-  ReceiveFault f{kind, n, {}, Fill(row.textEn, values)};
-  f.status.Set(row, Fill(row.textJp, values));
-  return f;
-}
-
-ReceiveFault WithStatus(Kind kind, const StatusRecord& status, std::string english) {
-  return ReceiveFault{kind, 0, status, std::move(english)};
-}
+ReceiveFault WithStatus(Kind kind, const StatusRecord& status) { return ReceiveFault{kind, 0, status}; }
 
 // The folders a recording that lost its own may go to, nearest first: the
 // nearest that exists of near's, then the user's state folder.
@@ -182,16 +164,15 @@ void CReceiveSession::Refresh() {
   const CMidi::ReceiveReport& r = m_midi.GetReceiveReport();
   std::vector<ReceiveFault> faults;
   if (r.writeFailed)
-    faults.push_back(WithStatus(Kind::WriteFailed, r.writeFailure, file_error_msg::ForCause(r.writeCause).textEn));
+    faults.push_back(WithStatus(Kind::WriteFailed, r.writeFailure));
   if (r.failure != MMSYSERR_NOERROR && (m_portEnded || m_stopped)) {
     if (r.failure == MIDIERR_DISCONNECTED && m_midi.GetOpenMessageBytes() == 0) {
       // Gone between messages: closed, whatever else went wrong before.
       StatusRecord closed;
       closed.Set(midi_msg::kInputClosed);
-      faults.push_back(WithStatus(Kind::PortGone, closed, midi_msg::kInputClosed.textEn));
+      faults.push_back(WithStatus(Kind::PortGone, closed));
     } else {
-      const StatusRecord gone = CMidi::MidiFailure(r.failure);
-      faults.push_back(WithStatus(Kind::PortGone, gone, gone.textEn));
+      faults.push_back(WithStatus(Kind::PortGone, CMidi::MidiFailure(r.failure)));
     }
   }
   if (r.incompleteBytes) faults.push_back(Counted(Kind::CutAtEnd, midi_msg::kIncompleteMessage, r.incompleteBytes));
@@ -199,14 +180,12 @@ void CReceiveSession::Refresh() {
   if (r.overruns) faults.push_back(Counted(Kind::Overruns, midi_msg::kOverruns, r.overruns));
   if (r.xruns) faults.push_back(Counted(Kind::Xruns, midi_msg::kXruns, r.xruns));
   if (m_cutShort) {
-    const std::initializer_list<std::string> v = {std::to_string(m_cutShort), std::to_string(m_cutShortAt),
-                                                  std::to_string(m_cutShortBytes)};
-    faults.push_back(Filled(Kind::CutShort, receive_msg::kCutShort, m_cutShort, v));
+    faults.push_back(FilledFault(Kind::CutShort, receive_msg::kCutShort, m_cutShort,
+                            {std::to_string(m_cutShort), std::to_string(m_cutShortAt), std::to_string(m_cutShortBytes)}));
   }
   if (r.partials) {
-    const std::initializer_list<std::string> v = {std::to_string(r.partials), std::to_string(r.partialBytes),
-                                                  std::to_string(r.partialAt)};
-    faults.push_back(Filled(Kind::Partials, receive_msg::kPartials, r.partials, v));
+    faults.push_back(FilledFault(Kind::Partials, receive_msg::kPartials, r.partials,
+                            {std::to_string(r.partials), std::to_string(r.partialBytes), std::to_string(r.partialAt)}));
   }
   // Where bytes are known to be missing, checksums and framing fail for that
   // reason: the hole is the fault to tell, once.
@@ -214,14 +193,16 @@ void CReceiveSession::Refresh() {
   if (m_inspection.errors && !hole) {
     const MessageRecord& rule = vmx::dump::RuleRow(m_inspection.MainErrorRule());
     const std::string n = std::to_string(m_inspection.errors);
-    ReceiveFault f{Kind::Checksums, m_inspection.errors, {}, Fill(dump_msg::kReceivedChecksums.textEn, {n, rule.textEn})};
-    f.status.Set(dump_msg::kReceivedChecksums, Fill(dump_msg::kReceivedChecksums.textJp, {n, rule.textJp}));
+    ReceiveFault f{Kind::Checksums, m_inspection.errors, {}};
+    f.status.Set(dump_msg::kReceivedChecksums, TwinText{FillIn(dump_msg::kReceivedChecksums.textJp, {n, rule.textJp}),
+                                                        FillIn(dump_msg::kReceivedChecksums.textEn, {n, rule.textEn})});
     faults.push_back(std::move(f));
   }
   if (m_framingFaults && !hole) {
     const std::string n = std::to_string(m_framingFaults);
-    ReceiveFault f{Kind::Framing, m_framingFaults, {}, Fill(dump_msg::kReceivedFraming.textEn, {n, m_firstFaultEn})};
-    f.status.Set(dump_msg::kReceivedFraming, Fill(dump_msg::kReceivedFraming.textJp, {n, m_firstFaultJp}));
+    ReceiveFault f{Kind::Framing, m_framingFaults, {}};
+    f.status.Set(dump_msg::kReceivedFraming, TwinText{FillIn(dump_msg::kReceivedFraming.textJp, {n, m_firstFaultJp}),
+                                                      FillIn(dump_msg::kReceivedFraming.textEn, {n, m_firstFaultEn})});
     faults.push_back(std::move(f));
   }
   m_faults = std::move(faults);
@@ -291,12 +272,10 @@ KeptRecording CReceiveSession::Keep(const std::string& near) {
     }
     kept.path = copy.Path();
     kept.row = &receive_msg::kKeptElsewhere;
-    kept.japanese = Fill(kept.row->textJp, {n, kept.path});
-    kept.english = Fill(kept.row->textEn, {n, kept.path});
+    kept.line = Filled(*kept.row, {n, kept.path});
     return kept;
   }
   kept.row = &receive_msg::kNothingKept;
-  kept.japanese = Fill(kept.row->textJp, {n});
-  kept.english = Fill(kept.row->textEn, {n});
+  kept.line = Filled(*kept.row, {n});
   return kept;
 }

@@ -31,8 +31,7 @@ struct ReceiveFault {
   };
   Kind kind;
   std::uint64_t count = 0;  // bytes, overruns or xruns, by kind
-  StatusRecord status;      // the line as the windows show it
-  std::string english;      // the same line in English, for the terminal
+  StatusRecord status;      // its line as the windows show it, with its English twin for the terminal
 
   // Whether it leaves a hole or a cut message in the recording. A port that
   // went between messages costs nothing; when it went inside one, that
@@ -53,7 +52,7 @@ struct KeptRecording {
   // so (whole, however long the path), as the windows show it and in English;
   // why the last place failed, when nowhere.
   const MessageRecord* row = nullptr;
-  std::string japanese, english;
+  TwinText line;
   StatusRecord why;
 };
 

@@ -1,5 +1,7 @@
 #include "status/StatusRecord.h"
 
+#include <span>
+
 #include "status/StatusCatalogue.h"
 #include "framework/core/File.h"
 #include "platform/Text.h"
@@ -19,6 +21,30 @@ TwinText Labelled(const MessageRecord& label, const TwinText& text) {
   std::string en = label.textEn;
   while (!en.empty() && en.back() == ' ') en.pop_back();
   return {label.textJp + text.jp, en + " " + text.en};
+}
+
+std::string FillIn(std::string_view text, std::initializer_list<std::string_view> values) {
+  const std::span<const std::string_view> args(values.begin(), values.size());
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{') {
+      const std::size_t close = text.find('}', i);
+      const std::string_view inside = close == std::string_view::npos ? "x" : text.substr(i + 1, close - i - 1);
+      if (inside.empty() || (inside.size() == 1 && inside[0] >= '0' && inside[0] <= '9')) {
+        const std::size_t index = inside.empty() ? next++ : static_cast<std::size_t>(inside[0] - '0');
+        if (index < args.size()) out += args[index];
+        i = close;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+TwinText Filled(const MessageRecord& row, std::initializer_list<std::string_view> values) {
+  return {FillIn(row.textJp, values), FillIn(row.textEn, values)};
 }
 
 void StatusRecord::Reset() {

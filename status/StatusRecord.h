@@ -1,7 +1,9 @@
 // Catalogue rows and the status every reporting object carries.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/Types.h"
 
@@ -27,6 +29,11 @@ struct TwinText {
 };
 // A label row ("コピー先：") put before a text; the English label takes one blank after it.
 TwinText Labelled(const MessageRecord& label, const TwinText& text);
+// text with "{}" replaced by the values in order and "{N}" by value N (0-9);
+// a value that is not given leaves nothing.
+std::string FillIn(std::string_view text, std::initializer_list<std::string_view> values);
+// A row's two texts, filled in with the same values.
+TwinText Filled(const MessageRecord& row, std::initializer_list<std::string_view> values);
 
 class StatusRecord {
  public:

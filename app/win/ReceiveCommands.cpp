@@ -214,5 +214,5 @@ void CControlPanel::ShowWhereKept() {
   if (kept.path.empty()) kept.why.Report();
   const UINT type = StatusRecord::IsSuccessRow(*kept.row) ? MB_ICONASTERISK : MB_ICONEXCLAMATION;
   vmx::Services().Beep(type);
-  vmx::Services().MessageBox(kept.japanese, type);
+  vmx::Services().MessageBox(kept.line.jp, type);
 }

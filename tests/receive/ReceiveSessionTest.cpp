@@ -185,7 +185,7 @@ TEST_F(Session, EachLineHasItsEnglishTwin) {
   Drain();
   session.Stop();
   std::vector<std::string> english;
-  for (const ReceiveFault& f : session.Faults()) english.push_back(f.english);
+  for (const ReceiveFault& f : session.Faults()) english.push_back(f.status.textEn);
   EXPECT_EQ(english, (std::vector<std::string>{"The connection to the MIDI device was lost. Check the cable and the power.",
                                                "The last exclusive message is incomplete (4 bytes since its F0).",
                                                "5 bytes were lost during reception.",
@@ -250,7 +250,7 @@ TEST_F(Session, ARecordingWhoseFolderWentIsKeptInTheNearestFolderLeft) {
   EXPECT_EQ(kept.name, CRecording::Name::Vanished);
   EXPECT_EQ(fs::path(kept.path).parent_path(), dir.Root());
   EXPECT_EQ(ReadAll(kept.path), Concat(a, b));
-  EXPECT_EQ(kept.japanese, "一時ファイルの名前またはフォルダがなくなったため、受信したデータ（22 バイト）を " + kept.path +
+  EXPECT_EQ(kept.line.jp, "一時ファイルの名前またはフォルダがなくなったため、受信したデータ（22 バイト）を " + kept.path +
                                " に残しました");
   fs::remove(kept.path);
 
@@ -260,7 +260,7 @@ TEST_F(Session, ARecordingWhoseFolderWentIsKeptInTheNearestFolderLeft) {
   }
   EXPECT_TRUE(kept.path.empty());
   EXPECT_EQ(kept.why.text, "コピー先：ディスクがいっぱいです");
-  EXPECT_EQ(kept.english, "There is nowhere to keep the 22 bytes received; they are lost.");
+  EXPECT_EQ(kept.line.en, "There is nowhere to keep the 22 bytes received; they are lost.");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.Root())) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"state"}) << "no part of a copy is left";
