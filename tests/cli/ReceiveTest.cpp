@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "cli/Commands.h"
 #include "platform/midi/InputAssembler.h"
 #include "platform/midi/MidiTesting.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/RecordingMidi.h"
 #include "tests/support/ScratchDir.h"
 
@@ -20,19 +19,9 @@ namespace vmx::cli {
 namespace {
 
 using test::Bytes;
+using test::Message;
+using test::ReadAll;
 namespace fs = std::filesystem;
-
-Bytes Message(std::size_t size, BYTE seed) {
-  Bytes m(size, seed);
-  m.front() = 0xF0;
-  m.back() = 0xF7;
-  return m;
-}
-
-Bytes ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class ReceiveCommand : public ::testing::Test {
  protected:

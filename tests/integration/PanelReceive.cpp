@@ -65,7 +65,7 @@ TEST_F(PanelReceive, ThreeHundredShortMessagesAtFullSpeedAreAllSaved) {
   const std::string saved = dir + "/flood.syx";
   Stop(saved);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_TRUE(ReadFile(saved) == dump) << ReadFile(saved).size() << " of " << dump.size() << " bytes";
+  EXPECT_TRUE(ReadAll(saved) == dump) << ReadAll(saved).size() << " of " << dump.size() << " bytes";
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -92,7 +92,7 @@ TEST_F(PanelReceive, AnInstrumentThatClosesAfterItsDumpIsReportedGoneAndStopSave
   const std::string saved = dir + "/whole.syx";
   Stop(saved);
   EXPECT_TRUE(Boxes().empty());  // between messages: nothing is missing
-  EXPECT_TRUE(ReadFile(saved) == dump) << ReadFile(saved).size() << " of " << dump.size() << " bytes";
+  EXPECT_TRUE(ReadAll(saved) == dump) << ReadAll(saved).size() << " of " << dump.size() << " bytes";
   EXPECT_TRUE(TempFiles().empty());
 }
 

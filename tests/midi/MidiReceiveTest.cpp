@@ -59,11 +59,11 @@ TEST_F(MidiReceive, ShortMessagesComeOnePerPollInArrivalOrderWrittenTogether) {
   const Bytes a = SysEx(6, 1), b = SysEx(11, 2), c = SysEx(6, 3);
   Feed(Concat({a, b, c}));
   EXPECT_EQ(Poll(), 6u);
-  EXPECT_EQ(ReadFile(Path("bk000001")), Concat({a, b, c}));
+  EXPECT_EQ(ReadAll(Path("bk000001")), Concat({a, b, c}));
   EXPECT_EQ(Poll(), 11u);
   EXPECT_EQ(Poll(), 6u);
   EXPECT_EQ(Poll(), 0u);
-  EXPECT_EQ(ReadFile(Path("bk000001")), Concat({a, b, c}));
+  EXPECT_EQ(ReadAll(Path("bk000001")), Concat({a, b, c}));
   EXPECT_EQ(midi.m_inQueue.GetSize(), 40) << "every block taken is handed back";
 }
 
@@ -75,7 +75,7 @@ TEST_F(MidiReceive, LongMessageFillsWholeBlocksThenTheRest) {
   EXPECT_EQ(Poll(), 1024u);
   EXPECT_EQ(Poll(), 452u);
   ASSERT_TRUE(midi.StopReceiveToFile());
-  EXPECT_EQ(ReadFile(Path("bk000001")), m);
+  EXPECT_EQ(ReadAll(Path("bk000001")), m);
 }
 
 // Nothing that reached the program is thrown away at STOP: completed blocks
@@ -92,7 +92,7 @@ TEST_F(MidiReceive, StopWritesEverythingWaiting) {
     Feed(sent);
     EXPECT_EQ(Poll(), 6u);
     EXPECT_EQ(midi.StopReceiveToFile(), insideAMessage ? FALSE : TRUE) << midi.m_status.text;
-    EXPECT_EQ(ReadFile(Path("bk000001")), sent);
+    EXPECT_EQ(ReadAll(Path("bk000001")), sent);
     EXPECT_EQ(midi.GetReceiveReport().incompleteBytes, insideAMessage ? 4u : 0u);
     if (insideAMessage) {
       EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kIncompleteMessage));
@@ -128,14 +128,14 @@ TEST_F(MidiReceive, PortGoneKeepsEveryByteAndIsReportedOnceThenByTheStop) {
         ++told;
         EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kMciError));
         EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
-        EXPECT_EQ(ReadFile(Path("bk000001")), sent) << "told only once every byte is written";
+        EXPECT_EQ(ReadAll(Path("bk000001")), sent) << "told only once every byte is written";
       }
     }
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(midi.StopReceiveToFile());
     EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kMciError));
     EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
-    EXPECT_EQ(ReadFile(Path("bk000001")), sent);
+    EXPECT_EQ(ReadAll(Path("bk000001")), sent);
     EXPECT_EQ(midi.GetReceiveReport().failure, MIDIERR_DISCONNECTED);
     EXPECT_EQ(midi.GetReceiveReport().incompleteBytes, insideAMessage ? 2100u : 0u);
     EXPECT_EQ(midi.GetLostBytes(), 0u);
@@ -154,7 +154,7 @@ TEST_F(MidiReceive, StopRightAfterThePortWentWritesWhatItHeld) {
   EXPECT_EQ(Poll(), 200u);
   EXPECT_FALSE(midi.StopReceiveToFile());
   EXPECT_EQ(midi.m_status.text, DriverText(MIDIERR_DISCONNECTED));
-  EXPECT_EQ(ReadFile(Path("bk000001")), sent);
+  EXPECT_EQ(ReadAll(Path("bk000001")), sent);
   EXPECT_EQ(BlocksLeft(), 0u);
 }
 
@@ -169,7 +169,7 @@ TEST_F(MidiReceive, ProbeCompletedAtOnceIsDiscardedAndRepeated) {
   ASSERT_TRUE(midi.SendExclusive(m.data(), static_cast<short>(m.size())));
   EXPECT_EQ(Poll(), 20u);
   ASSERT_TRUE(midi.StopReceiveToFile());
-  EXPECT_EQ(ReadFile(Path("bk000001")), m);
+  EXPECT_EQ(ReadAll(Path("bk000001")), m);
 }
 
 TEST_F(MidiReceive, FailedStartReleasesEverythingAndClosesTheFile) {
@@ -231,7 +231,7 @@ TEST_F(MidiReceive, FullDiskFailsTheWriteAndReceptionGoesOn) {
   EXPECT_FALSE(midi.StopReceiveToFile());
   EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kFileAccessError));
   EXPECT_EQ(midi.m_status.text, "ディスクがいっぱいです");
-  EXPECT_EQ(ReadFile(Path("bk000001")), Concat({big, later}));
+  EXPECT_EQ(ReadAll(Path("bk000001")), Concat({big, later}));
 }
 
 // A block refused back: it and the blocks behind it are still written, the
@@ -256,7 +256,7 @@ TEST_F(MidiReceive, RefusedHandBackKeepsTheBlocksBytes) {
   EXPECT_TRUE(midi.m_inQueue.IsEmpty());
   EXPECT_EQ(BlocksLeft(), 0u);
   EXPECT_FALSE(midi.StopReceiveToFile());
-  EXPECT_EQ(ReadFile(Path("bk000001")), Concat({m, n}));
+  EXPECT_EQ(ReadAll(Path("bk000001")), Concat({m, n}));
 }
 
 // A reception with a hole never ends in the success record.

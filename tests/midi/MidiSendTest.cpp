@@ -142,7 +142,7 @@ TEST_F(MidiSend, DumpArrivesThroughTheLoopback) {
   // SendFile returns once the last block has left; the loopback delivers it by then.
   ASSERT_TRUE(receiver.StopReceiveToFile());
   receiver.CloseIn();
-  EXPECT_EQ(ReadFile(Path("received")), dump);
+  EXPECT_EQ(ReadAll(Path("received")), dump);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/midi/BuiltinFaults.h"
 #include "platform/midi/InputAssembler.h"
 #include "platform/midi/MidiTesting.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingMidi.h"
 
@@ -78,10 +78,6 @@ class MidiFixture : public ::testing::Test {
     std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                       static_cast<std::streamsize>(bytes.size()));
     return Path(name);
-  }
-  static Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
   }
   std::vector<Bytes> Longs() const { return m_rec->Longs(); }
   std::vector<DWORD> Shorts() const { return m_rec->Shorts(); }

@@ -6,12 +6,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
 
 #include "midi/MidiCatalogue.h"
 #include "platform/midi/InputAssembler.h"
 #include "platform/midi/MidiTesting.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingMidi.h"
 #include "tests/support/ScratchDir.h"
@@ -19,26 +18,12 @@
 namespace {
 
 using vmx::test::Bytes;
+using vmx::test::Concat;
+using vmx::test::Message;
+using vmx::test::ReadAll;
 using vmx::test::RecordingMidi;
 using Kind = ReceiveFault::Kind;
 namespace fs = std::filesystem;
-
-Bytes Message(std::size_t size, BYTE seed) {
-  Bytes m(size, seed);
-  m.front() = 0xF0;
-  m.back() = 0xF7;
-  return m;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class Session : public ::testing::Test {
  protected:

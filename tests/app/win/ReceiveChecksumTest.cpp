@@ -43,7 +43,7 @@ TEST_F(ReceiveChecksum, OneBoxNamesHowManyMessagesFailAndTheRuleThenTheSaveDialo
   EXPECT_EQ(Boxes(), std::vector<std::string>{"受信データのうち 2 個のメッセージのチェックサムが合いません（ヤマハのバルクダンプ "
                                               "2の補数和）。保存しても正しいダンプにはなりません"});
   EXPECT_EQ(FileDialogs(), 1);
-  EXPECT_EQ(ReadFile(saved), all);
+  EXPECT_EQ(ReadAll(saved), all);
   EXPECT_TRUE(TempFiles().empty());
 
   // A sound recording gets no box.

@@ -80,7 +80,7 @@ TEST_F(Receive, AllVoicesFromTheVirtualSynthAreSavedSentBackAndReceivedAgainByte
   Stop(saved);
   EXPECT_FALSE(Receiving());
   EXPECT_EQ(Status(), "");
-  EXPECT_EQ(ReadFile(saved), bank);
+  EXPECT_EQ(ReadAll(saved), bank);
   EXPECT_TRUE(TempFiles().empty());
   EXPECT_TRUE(Boxes().empty());
   const vmx::FileDialogRequest asked{false, "blk", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -106,7 +106,7 @@ TEST_F(Receive, AllVoicesFromTheVirtualSynthAreSavedSentBackAndReceivedAgainByte
   TickUntil(static_cast<LONG>(bank.size()));
   const std::string again = dir + "/again.syx";
   Stop(again);
-  EXPECT_EQ(ReadFile(again), bank);
+  EXPECT_EQ(ReadAll(again), bank);
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -131,7 +131,7 @@ TEST_F(Receive, WithoutARequestTheCountIsTheTotalSinceRcvShownOnlyOnceBytesArriv
   TickUntil(40);
   EXPECT_EQ(Status(), Counted(40));
   Stop(dir + "/five.syx");
-  EXPECT_EQ(ReadFile(dir + "/five.syx"), dump);
+  EXPECT_EQ(ReadAll(dir + "/five.syx"), dump);
 }
 
 TEST_F(Receive, OneTickTakesEveryCompletedBlockNotJustOne) {
@@ -147,7 +147,7 @@ TEST_F(Receive, OneTickTakesEveryCompletedBlockNotJustOne) {
   Tick();
   EXPECT_EQ(Panel()->m_lReceived, 600);
   Stop(dir + "/many.syx");
-  EXPECT_EQ(ReadFile(dir + "/many.syx"), dump);
+  EXPECT_EQ(ReadAll(dir + "/many.syx"), dump);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -186,7 +186,7 @@ TEST_F(Receive, ARecordingWhoseSaveFailedStaysAndTheNextRcvLeavesItAlone) {
   Loop(Message(9, 2));
   TickUntil(9);
   Stop(dir + "/second.syx");
-  EXPECT_EQ(ReadFile(dir + "/second.syx"), Message(9, 2));
+  EXPECT_EQ(ReadAll(dir + "/second.syx"), Message(9, 2));
   // The save dialog did not open in the folder the failed save named.
   std::vector<std::string> folders;
   for (const auto& e : ui.events)
@@ -194,7 +194,7 @@ TEST_F(Receive, ARecordingWhoseSaveFailedStaysAndTheNextRcvLeavesItAlone) {
   ASSERT_FALSE(folders.empty());
   EXPECT_NE(folders.back(), dir + "/no such folder");
   EXPECT_EQ(TempFiles(), kept);
-  EXPECT_EQ(ReadFile(dir + "/" + kept[0]), Message(8, 1));
+  EXPECT_EQ(ReadAll(dir + "/" + kept[0]), Message(8, 1));
 }
 
 // STOP saves the bytes held open since RCV: a receive file deleted or
@@ -217,10 +217,10 @@ TEST_F(Receive, AReceiveFileDeletedOrSwappedForALinkStillSavesWhatArrived) {
     Loop(Message(6, 2));
     TickUntil(14);
     Stop(dir + "/saved.syx");
-    EXPECT_EQ(ReadFile(dir + "/saved.syx"), Concat(Message(8, 1), Message(6, 2)));
+    EXPECT_EQ(ReadAll(dir + "/saved.syx"), Concat(Message(8, 1), Message(6, 2)));
     EXPECT_EQ(Boxes(), std::vector<std::string>{app_msg::kReceiveFileGone.textJp});
     EXPECT_EQ(fs::is_symlink(temp), link);  // not ours: left where it is
-    EXPECT_EQ(ReadFile(secret), Bytes({'p', 'r', 'i', 'v', 'a', 't', 'e'}));
+    EXPECT_EQ(ReadAll(secret), Bytes({'p', 'r', 'i', 'v', 'a', 't', 'e'}));
     fs::remove(temp);
   }
 }
@@ -249,7 +249,7 @@ TEST_F(Receive, AFolderRemovedDuringTheReceptionLosesNoByte) {
   ASSERT_NE(at, std::string::npos) << boxes[2];
   const std::string kept = boxes[2].substr(at + mark.size(), boxes[2].rfind(" に残しました") - at - mark.size());
   EXPECT_EQ(fs::path(kept).parent_path(), fs::path(dir));
-  EXPECT_EQ(ReadFile(kept), Concat(Message(8, 1), Message(6, 2)));
+  EXPECT_EQ(ReadAll(kept), Concat(Message(8, 1), Message(6, 2)));
 }
 
 TEST_F(Receive, CancelInTheRequestDialogStartsNothing) {
@@ -372,7 +372,7 @@ TEST_F(Receive, FaultsAreToldOnceAndAnIncompleteRecordingIsSavedOnlyAfterSayingS
     EXPECT_EQ(Boxes(), c.atStop);
     ASSERT_FALSE(ui.events.empty());
     EXPECT_EQ(ui.events.back().kind, Kind::FileDialog);  // the boxes came before it
-    EXPECT_EQ(ReadFile(saved), c.saved);
+    EXPECT_EQ(ReadAll(saved), c.saved);
     EXPECT_TRUE(TempFiles().empty());
     fs::remove(saved);
     Panel()->Shutdown();
@@ -400,7 +400,7 @@ TEST_F(Receive, AWriteFailureIsToldOnceAndWhatWasWrittenCanBeSaved) {
   Stop(dir + "/written.syx");
   EXPECT_EQ(Boxes(), (std::vector<std::string>{app_msg::kReceiveIncomplete.textJp}));
   // What fitted before the disk was full, the piece of the next message too.
-  EXPECT_EQ(ReadFile(dir + "/written.syx"), Concat(a, {0xF0, 0x02, 0x02, 0x02, 0x02, 0x02}));
+  EXPECT_EQ(ReadAll(dir + "/written.syx"), Concat(a, {0xF0, 0x02, 0x02, 0x02, 0x02, 0x02}));
 }
 
 TEST_F(Receive, ClosingThePanelDuringReceptionRunsStopWithItsSaveDialog) {
@@ -421,7 +421,7 @@ TEST_F(Receive, ClosingThePanelDuringReceptionRunsStopWithItsSaveDialog) {
     ui.QueueFileDialogAnswer(saved);
     c.close(*Panel());
     EXPECT_EQ(app->m_pMainWnd, nullptr);
-    EXPECT_EQ(ReadFile(saved), Message(12, 7));
+    EXPECT_EQ(ReadAll(saved), Message(12, 7));
     EXPECT_TRUE(TempFiles().empty());
     fs::remove(saved);
     Exit();

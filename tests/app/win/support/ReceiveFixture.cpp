@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "request/win/RequestDialog.h"
@@ -16,23 +14,6 @@
 namespace apptest {
 
 namespace fs = std::filesystem;
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes Message(std::size_t size, BYTE seed) {
-  Bytes m(size, static_cast<BYTE>(seed & 0x7F));
-  m.front() = 0xF0;
-  m.back() = 0xF7;
-  return m;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 void ReceiveTest::SetUp() {
   AppTest::SetUp();

@@ -11,15 +11,14 @@
 #include "framework/win/TestSeams.h"
 #include "res/ResourceIds.h"
 #include "tests/app/win/support/AppFixture.h"
+#include "tests/support/Bytes.h"
 
 namespace apptest {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes ReadFile(const std::string& path);
-// A System-Exclusive message of size bytes (at least 2), its data all seed.
-Bytes Message(std::size_t size, BYTE seed);
-Bytes Concat(Bytes a, const Bytes& b);
+using vmx::test::Bytes;
+using vmx::test::Concat;
+using vmx::test::Message;
+using vmx::test::ReadAll;
 
 inline constexpr const char* kUniversal = "Universal (any instrument)";
 inline constexpr const char* kRecordOnly = "Record only, no request";
