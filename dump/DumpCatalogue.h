@@ -89,4 +89,48 @@ inline constexpr MessageRecord kFileChanged{
     "The dump file changed while it was being read; nothing was sent."};
 inline constexpr MessageRecord kFileNoMemory{50, 0x3000, "送信ファイルを読み込むためのメモリーが足りません。送信していません",
                                              "Not enough memory to read the dump file; nothing was sent."};
+// Dump files of other forms, refused where they go wrong. The "what was
+// expected" rows fill the last "{}".
+inline constexpr MessageRecord kSmfMalformed{86, 0x7000, "MIDI ファイルが正しくありません。位置 {} には{}が必要です",
+                                             "MIDI file: at offset {}, expected {}"};
+inline constexpr MessageRecord kSmfExpectHeader{87, 0x7000, "先頭の \"MThd\"", "\"MThd\" at the start"};
+inline constexpr MessageRecord kSmfExpectHeaderLength{89, 0x7000, "6 バイト以上のヘッダー", "a header of at least 6 bytes"};
+inline constexpr MessageRecord kSmfExpectFormat{91, 0x7000, "フォーマット 0、1 または 2", "format 0, 1 or 2"};
+inline constexpr MessageRecord kSmfExpectDivision{
+    93, 0x7000, "0 より大きい分解能（SMPTE ではフレーム数 24、25、29、30 と 0 より大きいティック数）",
+    "a division above 0 (SMPTE: 24, 25, 29 or 30 frames and ticks above 0)"};
+inline constexpr MessageRecord kSmfExpectTrackChunk{95, 0x7000, "トラックのチャンク", "a track chunk"};
+inline constexpr MessageRecord kSmfExpectChunkEnd{97, 0x7000, "チャンクの長さ分のバイト（ファイルが先に終わっています）",
+                                                  "the chunk's bytes (the file ends first)"};
+inline constexpr MessageRecord kSmfExpectNumber{99, 0x7000, "トラック内の 4 バイトまでの可変長数",
+                                                "a variable-length number of at most 4 bytes inside the track"};
+inline constexpr MessageRecord kSmfExpectStatus{101, 0x7000, "ステータスバイト（ランニングステータスがありません）",
+                                                "a status byte (there is no running status)"};
+inline constexpr MessageRecord kSmfExpectEvent{103, 0x7000, "イベント（F1〜F6 と F8〜FE はファイルのイベントではありません）",
+                                               "an event (F1-F6 and F8-FE are no events in a file)"};
+inline constexpr MessageRecord kSmfExpectData{105, 0x7000, "トラック内に 80 未満のデータバイト",
+                                              "a data byte below 80 inside the track"};
+inline constexpr MessageRecord kSmfExpectEventBytes{107, 0x7000, "トラック内にイベントの長さ分のバイト",
+                                                    "the event's bytes inside the track"};
+inline constexpr MessageRecord kSmfExpectTempo{109, 0x7000, "3 バイトのテンポ", "three bytes of tempo"};
+
+inline constexpr MessageRecord kHexMalformed{88, 0x7000, "16進テキストの {} 行 {} 桁目には{}が必要です",
+                                             "hex text: line {}, column {}: expected {}"};
+inline constexpr MessageRecord kHexExpectByte{111, 0x7000, "16進 2 桁のバイト（\"0x\" は付けても付けなくても可）",
+                                              "a byte of two hex digits (with or without \"0x\")"};
+inline constexpr MessageRecord kHexExpectDigit{113, 0x7000, "バイトの 2 桁の16進数字", "the byte's two hex digits"};
+inline constexpr MessageRecord kHexExpectSeparator{115, 0x7000, "空白、コンマまたはコメント", "white space, a comma or a comment"};
+
+// Messages picked by number ("3,5-7").
+inline constexpr MessageRecord kSelectionBad{90, 0x7000, "メッセージの指定 \"{}\" の {} 文字目：{}",
+                                             "message selection \"{}\", column {}: {}"};
+inline constexpr MessageRecord kSelectionEmpty{117, 0x7000, "番号がありません", "no number given"};
+inline constexpr MessageRecord kSelectionNotNumber{119, 0x7000, "番号と \"-\"、\",\" のほかは使えません",
+                                                   "only numbers, '-' and ',' are allowed"};
+inline constexpr MessageRecord kSelectionZero{121, 0x7000, "メッセージは 1 から数えます", "messages count from 1"};
+inline constexpr MessageRecord kSelectionTooLarge{123, 0x7000, "番号が大きすぎます", "the number is too large"};
+inline constexpr MessageRecord kSelectionReversed{125, 0x7000, "範囲の終わりが始まりより前です",
+                                                  "the range ends before it begins"};
+inline constexpr MessageRecord kSelectionBeyond{92, 0x7000, "メッセージ {} はありません（ファイルのメッセージは {} 個）",
+                                                "There is no message {}: the file has {} messages."};
 }  // namespace dump_msg
