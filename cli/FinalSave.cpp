@@ -126,7 +126,11 @@ SaveOutcome SaveRecording(CRecording& recording, const std::string& target, bool
            {recording.Path()});
   CRecording part;
   if (!part.Create(dir)) {
-    io.Error(part.m_status);
+    // The target's folder went with the receive file: named, not a bare "not found".
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) PrintTargetError(target, errno, io);
+    else if (!S_ISDIR(st.st_mode)) PrintTargetError(target, ENOTDIR, io);
+    else io.Error(part.m_status);
     return SaveOutcome::Failed;
   }
   CStatusFile copier;

@@ -130,6 +130,13 @@ TEST_F(ReceiveCommand, AFolderRemovedDuringTheReceptionLosesNoByte) {
   });
   const std::string err = Errors();
   EXPECT_EQ(rc, kExitFailure) << err;
+  // The folder is named once, right before where the bytes went.
+  const std::string d = folder.string();
+  EXPECT_NE(err.find("\nvelmorax: " + d + "/voices.syx: the folder " + d +
+                     " does not exist\nvelmorax: The temporary file's name or folder is gone; the 500 bytes"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("File not Found"), std::string::npos) << err;
   const std::string mark = " bytes received are kept in ";
   const std::size_t at = err.find(mark);
   ASSERT_NE(at, std::string::npos) << err;
