@@ -59,7 +59,8 @@ class NameOnlyIcons : public QFileIconProvider {
     return info.isDir() ? m_folder : m_file;
   }
   QString type(const QFileInfo& info) const override {
-    if (info.isDir()) return QGuiApplication::translate("QAbstractFileIconProvider", "Folder");
+    // The word Qt's own dialog uses for a folder, in its translation.
+    if (info.isDir()) return QGuiApplication::translate("QFileDialog", "Folder");
     return m_mime.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
   }
 

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStyleFactory>
@@ -246,12 +247,15 @@ void SetupApplication() {
   QFont font("IPAPGothic");
   font.setPointSize(10);
   app->setFont(font);
-  // The program speaks Japanese; so do Qt's own dialogs and buttons.
+  // The program speaks Japanese; so do Qt's own dialogs and buttons, and
+  // what they take from the locale (the file types of the file dialog).
   auto* translator = new QTranslator(app);
-  if (translator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  if (translator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     app->installTranslator(translator);
-  else
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  } else {
     delete translator;
+  }
 }
 
 }  // namespace vmx::win

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "framework/win/FileDialog.h"
 #include "framework/win/QtServices.h"
 #include "tests/framework/win/support/WinFixture.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/SourceDir.h"
 
 namespace {
@@ -168,6 +172,42 @@ TEST_F(Services, QtMessageBoxIsCaptionedOwnedAndOkOnlyWhileTimersRun) {
   EXPECT_EQ(buttons, 1);
   EXPECT_EQ(icon, QMessageBox::Warning);
   panel.DestroyWindow();
+}
+
+// The dialog's type column speaks the program's language, whatever the
+// session's: a folder as Qt's own dialog names one, a file by its kind.
+TEST(QtFileDialog, TypeColumnIsJapaneseForFoldersAndFiles) {
+  vmx::win::EnsureApplication(RegisterTestTemplate);
+  vmx::test::ScratchDir dir;
+  std::filesystem::create_directory(dir.Path("bank"));
+  dir.Write("notes.txt", "x");
+  std::map<std::string, QString> types;
+  const auto look = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+    if (!model) return false;
+    for (const char* name : {"bank", "notes.txt"}) {
+      const QModelIndex at = model->index(QString::fromStdString(dir.Path(name)));
+      types[name] = at.isValid() ? model->type(at) : QString();
+    }
+    if (types["bank"].isEmpty() || types["notes.txt"].isEmpty()) return false;
+    dialog->reject();
+    return true;
+  };
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    static int tries = 0;
+    if (look() || ++tries > 2000) poll.stop();
+  });
+  poll.start(10);
+  QTimer::singleShot(30000, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  vmx::FileDialogRequest request{true, "", "", 0, "All Files(*.*)|*.*||", dir.Root().string()};
+  vmx::win::QtServices qt;
+  EXPECT_EQ(qt.FileDialog(request), std::nullopt);
+  EXPECT_EQ(types["bank"].toStdString(), "フォルダ");
+  EXPECT_EQ(types["notes.txt"].toStdString(), "平文テキストドキュメント");
 }
 
 TEST(MessageMap, TableDispatchesByMessageIdAndCode) {
