@@ -9,10 +9,12 @@
 #include "cli/Commands.h"
 #include "cli/Help.h"
 #include "cli/Table.h"
+#include "framework/core/File.h"
 #include "midi/SendSettings.h"
 #include "platform/Profile.h"
 #include "platform/Task.h"
 #include "platform/midi/MidiTesting.h"
+#include "status/StatusCatalogue.h"
 
 #ifndef VMX_VERSION
 #error "cli/CMakeLists.txt gives the version"
@@ -102,6 +104,18 @@ int Run(int argc, char** argv) {
   // on it, late cycles until the server notices it gone.
   vmx::midi::ResetMidiSystem();
   return code;
+}
+
+int NoWindows(const std::string& program, int err) {
+  Io io;
+  io.language = LanguageFromEnvironment();
+  if (program.empty()) {
+    io.Error(cli_msg::kNoWindows);
+    return kExitUsage;
+  }
+  io.Error(cli_msg::kWindowProgramFailed,
+           {program, RowText(file_error_msg::ForCause(CFileException::CauseFromErrno(err)), io.language)});
+  return kExitFailure;
 }
 
 }  // namespace vmx::cli

@@ -17,4 +17,9 @@ std::string FileToOpen(int argc, char** argv);
 // window and needs no display.
 int Run(int argc, char** argv);
 
+// Says on standard error why no window opens: the program was built without
+// windows (program empty), or the window program could not be started
+// (errno err). Returns the exit code: 2 and 1.
+int NoWindows(const std::string& program, int err);
+
 }  // namespace vmx::cli

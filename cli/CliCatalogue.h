@@ -148,4 +148,12 @@ inline constexpr MessageRecord kStdoutFailed{202, 0x6000, "標準出力に書き
                                              "could not write to standard output: {}"};
 inline constexpr MessageRecord kOutOfMemory{204, 0x6000, "メモリーが足りないため velmorax {} を続けられません",
                                             "not enough memory to go on with velmorax {}"};
+
+// Asked for the windows (no command) where they cannot be had.
+inline constexpr MessageRecord kNoWindows{
+    212, 0x6000, "ウィンドウなしでビルドされています。端末のコマンドは使えます（velmorax --help）",
+    "built without windows; the terminal commands work (velmorax --help)"};
+inline constexpr MessageRecord kWindowProgramFailed{
+    214, 0x6000, "ウィンドウのプログラム {} を起動できません（{}）。端末のコマンドは使えます（velmorax --help）",
+    "cannot start the window program {} ({}); the terminal commands work (velmorax --help)"};
 }  // namespace cli_msg

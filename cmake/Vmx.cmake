@@ -1,10 +1,16 @@
-# The program's folders, in one place: its executable in bin/ and its data in
-# share/velmorax, below the install prefix and below the build root alike.
+# The program's folders, in one place: its executable in bin/ (the window
+# program in libexec/) and its data in share/velmorax, below the install
+# prefix and below the build root alike.
 # The program finds its data from its own location (platform/Folders.cpp).
 set(VMX_BIN_SUBDIR bin)
 set(VMX_DATA_SUBDIR share/velmorax)
 set(VMX_DATA_DIR ${PROJECT_BINARY_DIR}/${VMX_DATA_SUBDIR})  # in the build tree
 file(RELATIVE_PATH VMX_DATA_FROM_BINDIR /vmx/${VMX_BIN_SUBDIR} /vmx/${VMX_DATA_SUBDIR})
+# The window program, which velmorax finds from bin/, in a folder of its own
+# below libexec/, from which it finds the data in turn.
+set(VMX_LIBEXEC_SUBDIR libexec/velmorax)
+file(RELATIVE_PATH VMX_WINDOW_FROM_BINDIR /vmx/${VMX_BIN_SUBDIR} /vmx/${VMX_LIBEXEC_SUBDIR}/velmorax-window)
+file(RELATIVE_PATH VMX_DATA_FROM_LIBEXECDIR /vmx/${VMX_LIBEXEC_SUBDIR} /vmx/${VMX_DATA_SUBDIR})
 
 # vmx_library(name SOURCES ... LIBS ...): a static library whose headers are
 # included from the repository root ("status/StatusRecord.h").

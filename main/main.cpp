@@ -1,33 +1,33 @@
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
 
 #include "cli/Cli.h"
-#include "platform/Process.h"
+#include "platform/Folders.h"
 
-// Before the program's static objects are built and before main, so that
-// nothing the program starts can be handed one of descriptors 0-2.
-__attribute__((constructor(101))) static void PrepareProcess() {
-  vmx::FillClosedStandardDescriptors();
-  vmx::IgnoreFileSizeSignal();
+#ifdef VMX_WINDOW_FROM_BINDIR
+// The window program of the same prefix (libexec/velmorax/), found from where
+// this executable lies and from nothing outside input can change.
+static std::string WindowProgram() {
+  const std::string exe = vmx::ExecutablePath();
+  if (exe.empty()) return VMX_WINDOW_FROM_BINDIR;
+  return (std::filesystem::path(exe).parent_path() / VMX_WINDOW_FROM_BINDIR).lexically_normal().string();
 }
-
-#ifdef VMX_WITH_WINDOWS
-#include "app/win/SysExApp.h"
-#include "framework/win/WinApp.h"
-#include "res/Resources.h"
-
-static CSysExApp theApp;
 #endif
 
 int main(int argc, char** argv) {
-  // With a command the program works in the terminal, before anything of Qt
-  // exists, so no display is needed.
+  // The terminal commands run in this Qt-free program, so a command never
+  // pays for loading Qt and needs no display.
   if (vmx::cli::WantsTerminal(argc, argv)) return vmx::cli::Run(argc, argv);
-#ifdef VMX_WITH_WINDOWS
-  vmx::res::Install();
-  theApp.m_openFile = vmx::cli::FileToOpen(argc, argv);
-  return AfxWinMain(argc, argv);
+#ifdef VMX_WINDOW_FROM_BINDIR
+  // The windows replace this process: the same process id and arguments
+  // (argv[0] too, which names the windows' class for the desktop).
+  const std::string program = WindowProgram();
+  ::execv(program.c_str(), argv);
+  return vmx::cli::NoWindows(program, errno);
 #else
-  std::fputs("velmorax: built without windows; the terminal commands work (velmorax --help)\n", stderr);
-  return 2;
+  return vmx::cli::NoWindows({}, 0);
 #endif
 }

@@ -8,6 +8,9 @@
 #ifndef VMX_DATA_FROM_BINDIR
 #error "cmake/Vmx.cmake defines where the data folder lies from the executable"
 #endif
+#if !defined(VMX_LIBEXEC_SUBDIR) || !defined(VMX_DATA_FROM_LIBEXECDIR)
+#error "cmake/Vmx.cmake defines where the window program and the data lie from it"
+#endif
 
 namespace vmx {
 
@@ -43,10 +46,15 @@ std::string ExecutablePath() {
   return ec ? std::string() : exe.string();
 }
 
+std::string ProgramDataDirectoryFor(const std::string& exe) {
+  const std::filesystem::path dir = std::filesystem::path(exe).parent_path();
+  const bool windowProgram = dir.generic_string().ends_with("/" VMX_LIBEXEC_SUBDIR);
+  return (dir / (windowProgram ? VMX_DATA_FROM_LIBEXECDIR : VMX_DATA_FROM_BINDIR)).lexically_normal().string();
+}
+
 std::string ProgramDataDirectory() {
   const std::string exe = ExecutablePath();
-  if (exe.empty()) return {};
-  return (std::filesystem::path(exe).parent_path() / VMX_DATA_FROM_BINDIR).lexically_normal().string();
+  return exe.empty() ? std::string() : ProgramDataDirectoryFor(exe);
 }
 
 }  // namespace vmx

@@ -19,10 +19,13 @@ std::string UserConfigDirectory();
 std::string UserStateDirectory();
 
 // The data folder the program is shipped with, "../share/velmorax" from the
-// folder of the running executable (bin/ installed and in the build tree; the
-// layout is set once, in cmake/Vmx.cmake). Empty when the executable cannot
+// folder of the running executable (bin/ installed and in the build tree),
+// "../../share/velmorax" from the window program's libexec/velmorax/; the
+// layout is set once, in cmake/Vmx.cmake. Empty when the executable cannot
 // be found.
 std::string ProgramDataDirectory();
+// The same for an executable at the absolute path exe.
+std::string ProgramDataDirectoryFor(const std::string& exe);
 
 // The running executable's path; empty when it cannot be read.
 std::string ExecutablePath();

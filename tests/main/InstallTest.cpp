@@ -54,6 +54,9 @@ TEST_F(Install, LaysOutTheProgramItsEntryIconsAndData) {
   const fs::path exe = prefix / "bin/velmorax";
   ASSERT_TRUE(fs::is_regular_file(exe));
   EXPECT_EQ(::access(exe.c_str(), X_OK), 0);
+  const fs::path windows = prefix / "libexec/velmorax/velmorax-window";
+  ASSERT_TRUE(fs::is_regular_file(windows));
+  EXPECT_EQ(::access(windows.c_str(), X_OK), 0);
   const std::string entry = ReadText(prefix / "share/applications/velmorax.desktop");
   EXPECT_NE(entry.find("\nExec=velmorax %f\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=audio/x-midi-sysex;\n"), std::string::npos) << entry;
@@ -75,11 +78,15 @@ TEST_F(Install, TheInstalledProgramFindsItsSampleRequests) {
   const fs::path home = prefix / "home";
   fs::create_directories(home);
   const std::string out = (prefix / "out.txt").string();
-  const std::string command = "cd " + Quote(home.string()) + " && env -i PATH=/usr/bin:/bin HOME=" +
-                              Quote(home.string()) + " LANG=C.UTF-8 VELMORAX_MIDI_API=none " +
-                              Quote((prefix / "bin/velmorax").string()) + " request list >" + Quote(out) + " 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << ReadText(out);
-  EXPECT_NE(ReadText(out).find("Velmorax Virtual Synth"), std::string::npos) << ReadText(out);
+  // The window program finds the data from libexec/ as velmorax does from bin/.
+  for (const char* program : {"bin/velmorax", "libexec/velmorax/velmorax-window"}) {
+    SCOPED_TRACE(program);
+    const std::string command = "cd " + Quote(home.string()) + " && env -i PATH=/usr/bin:/bin HOME=" +
+                                Quote(home.string()) + " LANG=C.UTF-8 VELMORAX_MIDI_API=none " +
+                                Quote((prefix / program).string()) + " request list >" + Quote(out) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadText(out);
+    EXPECT_NE(ReadText(out).find("Velmorax Virtual Synth"), std::string::npos) << ReadText(out);
+  }
 }
 
 }  // namespace

@@ -44,4 +44,18 @@ TEST(Folders, DataFolderIsShareBesideTheExecutablesFolder) {
   EXPECT_EQ(vmx::ProgramDataDirectory(), bin.substr(0, bin.rfind('/')) + "/share/velmorax");
 }
 
+TEST(Folders, TheWindowProgramFindsTheSameDataFolderFromLibexec) {
+  struct Case {
+    const char* exe;
+    const char* data;
+  } cases[] = {
+      {"/usr/bin/velmorax", "/usr/share/velmorax"},
+      {"/usr/libexec/velmorax/velmorax-window", "/usr/share/velmorax"},
+      {"/home/u/.local/libexec/velmorax/velmorax-window", "/home/u/.local/share/velmorax"},
+      // Only the whole folder name counts.
+      {"/opt/mylibexec/velmorax/velmorax-window", "/opt/mylibexec/share/velmorax"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vmx::ProgramDataDirectoryFor(c.exe), c.data) << c.exe;
+}
+
 }  // namespace
