@@ -162,11 +162,13 @@ class CMidi {
   // returns once the header shows MHDR_DONE; the window program keeps
   // painting meanwhile); progress hears, after each chunk SendFile has dealt
   // with, how many bytes of the file that makes. Empty: sleep, tell nothing.
-  // pause stands in for the sleep of the pause after a message.
+  // pause stands in for the sleep of the pause after a message. stops: how
+  // many times the send was asked to stop (dump::Hooks::stops).
   struct SendHooks {
     std::function<void(const MIDIHDR&)> wait;
     std::function<void(std::uint64_t)> progress;
     std::function<void(unsigned ms)> pause;
+    std::function<int()> stops;
   };
   SendHooks m_sendHooks;
 

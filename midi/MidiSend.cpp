@@ -57,6 +57,7 @@ short CMidi::FindExclusiveEnd(const BYTE* chunk, short count) {
 BOOL CMidi::SendFile(const std::string& path) {
   vmx::dump::Hooks hooks;
   hooks.progress = m_sendHooks.progress;
+  hooks.stops = m_sendHooks.stops;
   if (m_sendIntervalMs) {
     hooks.afterMessage = [this, ms = m_sendIntervalMs] {
       if (m_sendHooks.pause) m_sendHooks.pause(ms);

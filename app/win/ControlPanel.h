@@ -34,6 +34,11 @@ class CControlPanel : public CDialog {
   // asked, both ports closed. Returns the path of the recording left under
   // its temporary name, "" when there is none (ReceiveCommands.cpp).
   std::string EndForExit();
+  // Ends from outside that came while a dump goes out: the send winds up as
+  // the terminal's does (the first lets the message under way finish, the
+  // second ends it at once with an F7), then the program ends (SendCommand.cpp).
+  bool SendUnderWay() const { return m_bSending; }
+  void EndSendForExit(int signal);
   void OnPort();        // OtherCommands.cpp
   void OnKeyboard();    // OtherCommands.cpp
   void OnHexDump();     // OtherCommands.cpp
@@ -50,6 +55,9 @@ class CControlPanel : public CDialog {
   // or dropped it.
   CReceiveSession m_receive{m_midi};
   bool m_bReceiving = false;
+  bool m_bSending = false;
+  int m_nEndRequests = 0;  // ends from outside during the send under way
+  int m_nEndSignal = 0;    // the first of them
   CSysExApp* m_pApp;
   bool m_bFirstMove = true;
   CBitmapButton m_btnSend, m_btnRcv, m_btnStop, m_btnPort, m_btnKeyboard, m_btnHelp, m_btnExit, m_btnHexDump;

@@ -33,6 +33,8 @@ class LiveSend {
  public:
   LiveSend(CControlPanel& panel, std::uint64_t total) : m_panel(panel), m_total(total) {
     for (CWnd* b : Buttons()) m_enabled.push_back(b->EnableWindow(FALSE) == FALSE);
+    panel.m_bSending = true;
+    panel.m_midi.m_sendHooks.stops = [&panel] { return panel.m_nEndRequests; };
     midiSetDoneNotify(&vmx::win::WakeEventLoop);
     panel.m_midi.m_sendHooks.wait = [](const MIDIHDR& header) {
       vmx::win::WaitHandlingEvents(
@@ -44,6 +46,7 @@ class LiveSend {
   }
   ~LiveSend() {
     m_panel.m_midi.m_sendHooks = {};
+    m_panel.m_bSending = false;
     midiSetDoneNotify(nullptr);
     std::size_t i = 0;
     for (CWnd* b : Buttons()) b->EnableWindow(m_enabled[i++] ? TRUE : FALSE);
@@ -103,6 +106,10 @@ void CControlPanel::OnSend() {
       }
     }
   }
+  if (m_nEndSignal) {
+    vmx::win::EndAsRequested(m_nEndSignal);
+    return;
+  }
   SetDlgItemText(IDC_STATUS, "");
   if (!refused.IsSuccess()) {
     dialog.ForgetFolder();
@@ -116,4 +123,8 @@ void CControlPanel::OnSend() {
     return;
   }
   if (m_midi.m_status.Report()) SetDlgItemText(IDC_STATUS, StatusRecord::RecordText(app_msg::kSent));
+}
+
+void CControlPanel::EndSendForExit(int signal) {
+  if (m_nEndRequests++ == 0) m_nEndSignal = signal;
 }

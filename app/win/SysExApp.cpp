@@ -129,8 +129,13 @@ void CSysExApp::SetDeviceIds(int outDevice, int inDevice) {
   m_nInDeviceId = static_cast<short>(inDevice);
 }
 
-int CSysExApp::OnEndRequested(int) {
-  if (auto* panel = static_cast<CControlPanel*>(m_pMainWnd)) m_keptRecording = panel->EndForExit();
+int CSysExApp::OnEndRequested(int signal) {
+  auto* panel = static_cast<CControlPanel*>(m_pMainWnd);
+  if (panel && panel->SendUnderWay()) {
+    panel->EndSendForExit(signal);
+    return kEndLater;
+  }
+  if (panel) m_keptRecording = panel->EndForExit();
   return ExitInstance();
 }
 

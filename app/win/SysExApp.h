@@ -15,7 +15,8 @@ class CSysExApp : public CWinApp {
   // Writes the settings. The exit code: 0, or 1 when they could not be written.
   int ExitInstance() override;
   // An end from outside: a reception is stopped and its recording kept under
-  // its temporary name for the next start to tell, then ExitInstance.
+  // its temporary name for the next start to tell, then ExitInstance; during
+  // a send, once the instrument is left outside any message.
   int OnEndRequested(int signal) override;
   // A command of the panel or a window ran out of memory: a box says so.
   void OnOutOfMemory() override;

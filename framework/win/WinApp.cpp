@@ -43,6 +43,7 @@ COLORREF g_dialogBk = RGB(192, 192, 192);
 COLORREF g_dialogText = RGB(0, 0, 0);
 bool g_quitPosted = false;
 int g_quitCode = 0;
+std::function<void(int)> g_processEnd;
 }  // namespace
 
 CWinApp::CWinApp(const char* appName) {
@@ -238,6 +239,22 @@ void SleepHandlingEvents(unsigned ms) {
   WaitHandlingEvents(over);
 }
 
+void EndAsRequested(int signal) {
+  CWinApp* app = AfxGetApp();
+  const int code = app ? app->OnEndRequested(signal) : 128 + signal;
+  if (code == CWinApp::kEndLater) return;
+  std::fflush(nullptr);
+  if (g_processEnd) {
+    g_processEnd(code);
+    return;
+  }
+  // Not back into the handler or the loop that was running: the panel
+  // and its modal windows may be gone.
+  std::_Exit(code);
+}
+
+void SetProcessEndForTests(std::function<void(int code)> end) { g_processEnd = std::move(end); }
+
 void SetupApplication() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
@@ -294,12 +311,7 @@ void TakeEndSignals(QObject* parent) {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte = 0;
     if (::read(g_endPipe[0], &byte, 1) != 1) return;
-    CWinApp* app = AfxGetApp();
-    const int code = app ? app->OnEndRequested(static_cast<unsigned char>(byte)) : 128 + byte;
-    std::fflush(nullptr);
-    // Not back into the handler or the loop that was running: the panel
-    // and its modal windows may be gone.
-    std::_Exit(code);
+    vmx::win::EndAsRequested(static_cast<unsigned char>(byte));
   });
   struct sigaction sa {};
   sa.sa_handler = OnEndSignal;

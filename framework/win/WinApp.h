@@ -25,7 +25,11 @@ class CWinApp {
   // session closes, SIGINT), taken on the message loop's thread between two
   // events; nobody is there to be asked anything. Returns the exit code, and
   // the process ends with it at once, whatever window or loop is open. By
-  // default: ExitInstance.
+  // default: ExitInstance. kEndLater: something under way must be wound up
+  // first (a message going out to an instrument); the program goes on and
+  // calls vmx::win::EndAsRequested once it is, and a further request comes
+  // here again meanwhile.
+  static constexpr int kEndLater = -1;
   virtual int OnEndRequested(int signal);
   // A handler of one of the windows ran out of memory (std::bad_alloc) and
   // was ended; the program goes on. By default a beep.
@@ -85,6 +89,12 @@ void WakeEventLoop();
 int AfxWinMain(int argc, char** argv);
 
 namespace vmx::win {
+// Ends the process as a request from outside does: OnEndRequested, then an
+// exit with its code at once (unless it says kEndLater).
+void EndAsRequested(int signal);
+// In place of the exit, for tests: the code is handed to end and the caller
+// goes on. Empty: the process exits.
+void SetProcessEndForTests(std::function<void(int code)> end);
 // Whether PostQuitMessage has been called since the last reset, and its code.
 bool QuitPosted();
 int QuitCode();

@@ -15,6 +15,7 @@ struct RecordingMidi::State {
   mutable std::mutex mutex;
   std::vector<Bytes> longs;
   std::vector<DWORD> shorts;
+  std::function<void(std::size_t)> afterLong;
   midi::InputAssembler* input = nullptr;  // the open input; guarded by mutex
   std::atomic<std::uint64_t> xruns{0};
 };
@@ -28,11 +29,16 @@ class Output : public midi::OutputConnection {
  public:
   explicit Output(std::shared_ptr<State> s) : m_s(std::move(s)) {}
   MMRESULT SendLong(MIDIHDR* h) override {
+    std::function<void(std::size_t)> after;
+    std::size_t count = 0;
     {
       std::lock_guard lock(m_s->mutex);
       m_s->longs.emplace_back(h->lpData, h->lpData + h->dwBufferLength);
+      after = m_s->afterLong;
+      count = m_s->longs.size();
     }
     midi::CompleteHeader(h);
+    if (after) after(count);
     return MMSYSERR_NOERROR;
   }
   MMRESULT SendShort(DWORD message) override {
@@ -120,6 +126,11 @@ std::vector<std::string> RecordingMidi::ShortMessages() const {
   std::vector<std::string> texts;
   for (DWORD m : Shorts()) texts.push_back(Hex(ShortBytes(m)));
   return texts;
+}
+
+void RecordingMidi::AfterEachLong(std::function<void(std::size_t count)> f) {
+  std::lock_guard lock(m_s->mutex);
+  m_s->afterLong = std::move(f);
 }
 
 void RecordingMidi::Clear() {

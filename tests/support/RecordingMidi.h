@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class RecordingMidi {
   std::vector<DWORD> Shorts() const;
   std::vector<std::string> ShortMessages() const;  // {"90 3C 54", "80 3C 00"}
   void Clear();
+  // Runs after each long message block is kept and completed, on the thread
+  // that handed it over, with how many there are now: for a test that acts
+  // part-way through a send.
+  void AfterEachLong(std::function<void(std::size_t count)> f);
 
   // Bytes arriving at input 0, delivered before this returns; false when the
   // input is not open.

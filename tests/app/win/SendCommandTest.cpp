@@ -2,6 +2,8 @@
 // while the dump goes out and after it, and the boxes of a failed send.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <QEvent>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "status/AppCatalogue.h"
 #include "framework/win/FileDialog.h"
@@ -21,11 +24,14 @@
 #include "res/ResourceIds.h"
 #include "platform/midi/Pacer.h"
 #include "tests/app/win/support/AppFixture.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/RecordingMidi.h"
 
 namespace {
 
 using namespace apptest;
 using Event = vmx::RecordingServices::Event;
+using vmx::test::Bytes;
 
 // Notes what the status line says when the wait cursor goes on: the moment
 // the send begins.
@@ -189,6 +195,62 @@ TEST_F(SendCommand, NextDialogOpensInTheFolderOfTheFileSentLast) {
   for (const auto& e : ui.events)
     if (e.kind == vmx::RecordingServices::Kind::FileDialog) folders.push_back(e.dialog.folder);
   EXPECT_EQ(folders, (std::vector<std::string>{"", dir + "/bank"}));
+}
+
+// Ended from outside (SIGTERM, SIGHUP) while a dump goes out: the program
+// winds the send up as the terminal does before it ends, so the instrument
+// is never left inside a message.
+class SendEndedFromOutside : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    m_backend.emplace();  // output 0 keeps what goes out
+    WriteSettings("[MIDI device ID]\nOut=0\nIn=1\n");
+    Start();
+    ui.Clear();
+    // Three 600-byte messages, each spanning three 256-byte blocks.
+    for (int m = 0; m < 3; ++m) m_file += "\xF0\x7D" + std::string(597, static_cast<char>(m + 1)) + "\xF7";
+  }
+  void TearDown() override {
+    m_backend->AfterEachLong(nullptr);
+    vmx::win::SetProcessEndForTests(nullptr);
+    AppTest::TearDown();
+  }
+  // SEND of the file with `ends` ends from outside once its first block is
+  // out; what had gone out when the process would have ended.
+  Bytes SendEndedAfterTheFirstBlock(int ends) {
+    const std::string path = dir + "/bank.syx";
+    std::ofstream(path, std::ios::binary) << m_file;
+    Bytes out;
+    vmx::win::SetProcessEndForTests([&](int code) {
+      m_codes.push_back(code);
+      for (const Bytes& b : m_backend->Longs()) out.insert(out.end(), b.begin(), b.end());
+    });
+    m_backend->AfterEachLong([ends](std::size_t count) {
+      if (count == 1)
+        for (int i = 0; i < ends; ++i) vmx::win::EndAsRequested(i ? SIGHUP : SIGTERM);
+    });
+    ui.QueueFileDialogAnswer(path);
+    vmx::win::Click(*Panel(), IDC_SEND);
+    return out;
+  }
+  Bytes File(std::size_t from, std::size_t to) const { return Bytes(m_file.begin() + from, m_file.begin() + to); }
+
+  std::optional<vmx::test::RecordingMidi> m_backend;
+  std::string m_file;
+  std::vector<int> m_codes;
+};
+
+TEST_F(SendEndedFromOutside, OnceTheMessageUnderWayFinishesFirst) {
+  EXPECT_EQ(SendEndedAfterTheFirstBlock(1), File(0, 600));
+  EXPECT_EQ(m_codes, std::vector<int>{0}) << "ended once, as a normal end";
+  EXPECT_TRUE(ui.BoxTexts().empty());
+}
+
+TEST_F(SendEndedFromOutside, TwiceTheMessageIsEndedAtOnceWithAnF7) {
+  EXPECT_EQ(SendEndedAfterTheFirstBlock(2), vmx::test::Concat(File(0, 256), {0xF7}));
+  EXPECT_EQ(m_codes, std::vector<int>{0});
+  EXPECT_TRUE(ui.BoxTexts().empty());
 }
 
 // Counts what a window is given to paint.
