@@ -250,6 +250,17 @@ void Desktop::Click(Window w, int x, int y) const {
   Tool({"xdotool", "mousemove", "--window", Id(w), std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void Desktop::Press(Window w, int x, int y) const {
+  Tool({"xdotool", "mousemove", "--window", Id(w), std::to_string(x), std::to_string(y), "mousedown", "1"});
+}
+
+void Desktop::Release() const { Tool({"xdotool", "mouseup", "1"}); }
+
+bool Desktop::Move(Window w, int x, int y) const {
+  Tool({"xdotool", "windowmove", "--sync", Id(w), std::to_string(x), std::to_string(y)});
+  return WaitUntil([&] { return Where(w).x >= x && Where(w).y >= y; }, milliseconds(5000));
+}
+
 std::string Desktop::State() const {
   std::ifstream in(m_home + "/openbox.log");
   std::ostringstream log;

@@ -64,6 +64,12 @@ class Desktop {
   void Type(const std::string& text) const;
   // A left click at (x, y) of the window's client area.
   void Click(Window w, int x, int y) const;
+  // The left button pressed at (x, y) of the window's client area and held,
+  // then let go wherever the pointer is.
+  void Press(Window w, int x, int y) const;
+  void Release() const;
+  // Moves the window's frame to (x, y) of the screen; true once it is there.
+  bool Move(Window w, int x, int y) const;
 
   // The display and the window manager's state and output, for a failure.
   std::string State() const;
