@@ -175,6 +175,23 @@ std::optional<UsageError> ApplyOption(const OptionSpec& opt, const std::optional
     case Opt::Check: o.check = true; break;
     case Opt::Names: o.names = true; break;
     case Opt::Json: o.json = true; break;
+    case Opt::Only: {
+      dump::Selection selection;
+      dump::SelectionError error;
+      if (!dump::ParseSelection(*value, selection, error)) {
+        UsageError e;
+        e.text = dump::SelectionErrorTwin(*value, error);
+        e.topic = hint;
+        return e;
+      }
+      o.only = std::move(selection);
+      break;
+    }
+    case Opt::To:
+      if (auto kind = ParseFileKind(*value)) o.to = *kind;
+      else return bad();
+      break;
+    case Opt::Each: o.each = true; break;
   }
   return std::nullopt;
 }
@@ -199,6 +216,10 @@ std::optional<UsageError> CheckOperands(Options& o, const std::string& hint) {
       if (o.operands.size() > 1) return Error(cli_msg::kExtraArgument, {o.operands[1]}, hint);
       if (!o.values.empty() && !o.request) return Error(cli_msg::kParamWithoutRequest, {}, hint);
       break;
+    case Command::Convert:
+      if (o.operands.size() < 2) return Error(cli_msg::kConvertOperands, {}, hint);
+      if (o.operands.size() > 2) return Error(cli_msg::kExtraArgument, {o.operands[2]}, hint);
+      break;
     case Command::RequestBuild:
       if (o.operands.size() < 2) return Error(cli_msg::kMissingDeviceKind, {}, hint);
       o.values.assign(o.operands.begin() + 2, o.operands.end());
@@ -210,6 +231,13 @@ std::optional<UsageError> CheckOperands(Options& o, const std::string& hint) {
 }
 
 }  // namespace
+
+std::optional<Options::FileKind> ParseFileKind(const std::string& text) {
+  if (text == "raw") return Options::FileKind::Raw;
+  if (text == "mid") return Options::FileKind::Midi;
+  if (text == "hex") return Options::FileKind::Hex;
+  return std::nullopt;
+}
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
   ParseResult result;

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dump/Selection.h"
 #include "status/StatusRecord.h"
 
 namespace vmx::cli {
 
-enum class Command { Help, Version, Ports, Send, Receive, RequestList, RequestBuild, HexDump, Info };
+enum class Command { Help, Version, Ports, Send, Receive, RequestList, RequestBuild, HexDump, Info, Convert };
 
 struct Options {
   Command command = Command::Help;
@@ -27,6 +28,12 @@ struct Options {
   bool check = false;  // send: refuse a dump with a checksum error or a framing fault
   bool names = false;  // info: the patch names too
   bool json = false;   // info: JSON for scripts
+  // --only: the messages picked, by their numbers in velmorax info.
+  std::optional<dump::Selection> only;
+  // convert: the kind of file to write (--to), else told by its name.
+  enum class FileKind { Raw, Midi, Hex };
+  std::optional<FileKind> to;
+  bool each = false;  // convert: one file per message
   std::optional<std::string> request;  // DEVICE/KIND as given
   std::optional<std::string> iniFile;
   std::vector<std::string> values;     // parameter values as given, in token order
@@ -37,6 +44,7 @@ struct UsageError {
   const MessageRecord* row = nullptr;
   std::vector<std::string> values;  // what Format fills in
   std::string topic;                // the command whose help the hint names
+  std::optional<TwinText> text;     // in place of row: a text already made
 };
 
 struct ParseResult {
@@ -46,6 +54,9 @@ struct ParseResult {
 
 // args: argv[1..]; the program name is not part of them.
 ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// --to's words: raw, mid, hex.
+std::optional<Options::FileKind> ParseFileKind(const std::string& text);
 
 // A parameter value as the parameter dialog reads one: a signed 16-bit
 // decimal number, optional sign, nothing else.

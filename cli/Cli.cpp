@@ -43,6 +43,7 @@ int RunCommand(const Options& o, const Io& io) {
     case Command::RequestBuild: return RunRequestBuild(o, io);
     case Command::HexDump: return RunHexDump(o, io);
     case Command::Info: return RunInfo(o, io);
+    case Command::Convert: return RunConvert(o, io);
   }
   return kExitFailure;
 }
@@ -58,6 +59,7 @@ const char* CommandWord(Command c) {
     case Command::RequestBuild: return "request build";
     case Command::HexDump: return "hexdump";
     case Command::Info: return "info";
+    case Command::Convert: return "convert";
   }
   return "";
 }
@@ -85,8 +87,10 @@ int Run(int argc, char** argv) {
   const ParseResult parsed = ParseArguments(args);
   if (parsed.error) {
     const std::vector<std::string>& v = parsed.error->values;
-    io.Error(Format(*parsed.error->row, io.language,
-                    {v.size() > 0 ? std::string_view(v[0]) : "", v.size() > 1 ? std::string_view(v[1]) : ""}));
+    if (const auto& text = parsed.error->text) io.Error(io.language == Language::Japanese ? text->jp : text->en);
+    else
+      io.Error(Format(*parsed.error->row, io.language,
+                      {v.size() > 0 ? std::string_view(v[0]) : "", v.size() > 1 ? std::string_view(v[1]) : ""}));
     std::fprintf(io.err, "%s\n", Format(cli_msg::kSeeHelp, io.language, {parsed.error->topic}).c_str());
     return kExitUsage;
   }

@@ -28,6 +28,13 @@ inline constexpr MessageRecord kRequestSub{26, 0x6000, "request の後に list �
                                            "request takes list or build"};
 inline constexpr MessageRecord kParamWithoutRequest{28, 0x6000, "--param は --request と一緒に指定してください",
                                                     "--param needs --request"};
+inline constexpr MessageRecord kConvertOperands{30, 0x6000, "変換元と変換先のファイルを指定してください",
+                                                 "give the files IN and OUT"};
+inline constexpr MessageRecord kConvertKind{
+    32, 0x6000, "変換先の種類が名前からわかりません。--to raw、mid、hex のどれかを指定してください: {}",
+    "cannot tell the kind of OUT from its name; give --to raw, mid or hex: {}"};
+inline constexpr MessageRecord kConvertEachStdout{34, 0x6000, "--each では標準出力（-）に書けません",
+                                                  "--each cannot write to standard output (-)"};
 inline constexpr MessageRecord kOptionTwice{24, 0x6000, "オプション {} が二度指定されています", "option {} given twice"};
 
 // Failures (exit 1) the windows have no row for.
@@ -156,4 +163,10 @@ inline constexpr MessageRecord kNoWindows{
 inline constexpr MessageRecord kWindowProgramFailed{
     214, 0x6000, "ウィンドウのプログラム {} を起動できません（{}）。端末のコマンドは使えます（velmorax --help）",
     "cannot start the window program {} ({}); the terminal commands work (velmorax --help)"};
+
+// velmorax convert.
+inline constexpr MessageRecord kConvertSameFile{310, 0x6000, "変換先が変換元と同じファイルです。上書きしません: {}",
+                                                "OUT is the input file itself; it is not overwritten: {}"};
+inline constexpr MessageRecord kConvertNoMessages{312, 0x6000, "書き出すメッセージがありません: {}",
+                                                  "There is no message to write: {}"};
 }  // namespace cli_msg

@@ -37,5 +37,6 @@ int RunRequestList(const Options& options, const Io& io);
 int RunRequestBuild(const Options& options, const Io& io);
 int RunHexDump(const Options& options, const Io& io);
 int RunInfo(const Options& options, const Io& io);
+int RunConvert(const Options& options, const Io& io);
 
 }  // namespace vmx::cli

@@ -183,6 +183,8 @@ std::string BashCompletion() {
         case ValueKind::InPort: action = "_velmorax_ports in"; break;
         case ValueKind::Request: action = "_velmorax_requests"; break;
         case ValueKind::IniFile: action = "_velmorax_files ini"; break;
+        case ValueKind::FileKind: action = "_velmorax_reply raw mid hex"; break;
+        case ValueKind::Selection:
         case ValueKind::Number:
         case ValueKind::None: action = ":"; break;
       }

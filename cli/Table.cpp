@@ -19,6 +19,9 @@ constexpr OptionSpec kFile{Opt::File, "--file", 0, ValueKind::IniFile, {"PATH", 
 constexpr OptionSpec kCheck{Opt::Check, "--check", 0, ValueKind::None, {}};
 constexpr OptionSpec kNames{Opt::Names, "--names", 0, ValueKind::None, {}};
 constexpr OptionSpec kJson{Opt::Json, "--json", 0, ValueKind::None, {}};
+constexpr OptionSpec kOnly{Opt::Only, "--only", 0, ValueKind::Selection, {"LIST", "番号"}};
+constexpr OptionSpec kTo{Opt::To, "--to", 0, ValueKind::FileKind, {"KIND", "種類"}};
+constexpr OptionSpec kEach{Opt::Each, "--each", 0, ValueKind::None, {}};
 
 constexpr OptionRow kHelpRow{kHelp, {"this text", "この説明"}};
 
@@ -170,6 +173,58 @@ const std::vector<CommandRow>& CommandRows() {
         "チェックサムが正しく、エラーがなければ 0、それ以外は 1 です。\n"},
        {{kNames, {"the patch names the messages hold, under each message", "メッセージに含まれる音色名を各メッセージの下に表示"}},
         {kJson, {"one JSON object per file, for scripts", "ファイルごとに JSON オブジェクトを1つ出力（スクリプト用）"}},
+        kHelpRow}},
+      {"convert",
+       Command::Convert,
+       {"IN OUT", "変換元 変換先"},
+       OperandKind::AnyFile,
+       {"turn a dump into a raw dump, a MIDI file or hex text", "ダンプを生のダンプ、MIDI ファイル、16進テキストに変換"},
+       {"Writes the messages of the dump file IN to OUT as a raw dump (.syx, .blk,\n"
+        ".dmp), a MIDI file (.mid: format 0, one track, each message an F0 event, timed\n"
+        "by the pace and the interval of sending, so a sequencer can play it to an\n"
+        "instrument) or hex text (.txt: one message per line, \"F0 43 ... F7\"). The\n"
+        "kind of OUT comes from its name or --to; IN is told by its content: a MIDI\n"
+        "file (\"MThd\"), hex text, or a raw dump (F0 first). A MIDI file read keeps\n"
+        "its own times. OUT is written under a temporary name and renamed when whole,\n"
+        "and is never IN itself. IN may be - (standard input), OUT - (standard output).\n",
+        "ダンプファイル（変換元）のメッセージを、生のダンプ（.syx、.blk、.dmp）、MIDI\n"
+        "ファイル（.mid: フォーマット 0、1トラック、各メッセージは F0 イベント。送信の\n"
+        "速さと間隔で時刻を付けるので、シーケンサーで機器へ再生できます）、16進テキスト\n"
+        "（.txt: 1行に1メッセージ、\"F0 43 ... F7\"）のいずれかとして変換先に書きます。\n"
+        "変換先の種類は名前か --to で決まります。変換元は内容で判別します: MIDI ファイル\n"
+        "（\"MThd\"）、16進テキスト、生のダンプ（先頭が F0）。MIDI ファイルを読んだときは\n"
+        "その時刻をそのまま使います。変換先は一時的な名前で書き終えてから名前を変えるので、\n"
+        "書きかけが残ることはなく、変換元を上書きすることもありません。変換元には -\n"
+        "（標準入力）、変換先には - （標準出力）も使えます。\n"},
+       {{kTo, {"the kind of OUT: raw, mid or hex (default: from\n"
+               "OUT's name)",
+               "変換先の種類: raw、mid、hex（既定: 変換先の名前から）"}},
+        {kOnly,
+         {"only these messages, by their numbers in velmorax\n"
+          "info: 3,5-7 or 9- (the ninth to the last)",
+          "この番号のメッセージだけ（velmorax info の番号）:\n"
+          "3,5-7 や 9- （9番目から最後まで）"}},
+        {kEach,
+         {"one file per message, numbered as velmorax info\n"
+          "numbers them: OUT bank.syx writes bank-001.syx,\n"
+          "bank-002.syx, ...",
+          "メッセージごとに1ファイル。velmorax info の番号を\n"
+          "付けます: 変換先 bank.syx なら bank-001.syx、\n"
+          "bank-002.syx、..."}},
+        {kInterval,
+         {"in a MIDI file, a gap of MS milliseconds after each\n"
+          "message (default: [Send] Interval of the settings\n"
+          "file, else 0)",
+          "MIDI ファイルで各メッセージの後に MS ミリ秒の間隔\n"
+          "（既定: 設定ファイルの [Send] Interval、なければ 0）"}},
+        {kRate,
+         {"in a MIDI file, the pace that times the messages,\n"
+          "BYTES a second, 0 for none (default: [Send] Rate of\n"
+          "the settings file, else the MIDI cable's 3125)",
+          "MIDI ファイルでメッセージの時刻を決める速さ、毎秒\n"
+          "バイト数。0 は速さなし（既定: 設定ファイルの [Send] Rate、\n"
+          "なければ MIDI ケーブルと同じ 3125）"}},
+        {kForce, {"replace OUT if it exists", "変換先が既にあれば置き換える"}},
         kHelpRow}},
   };
   return rows;

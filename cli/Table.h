@@ -21,10 +21,10 @@ struct Words {
   bool Empty() const { return !en || !*en; }
 };
 
-enum class Opt { Help, Version, Out, In, Interval, Rate, Request, Param, Idle, Timeout, Force, File, Check, Names, Json };
+enum class Opt { Help, Version, Out, In, Interval, Rate, Request, Param, Idle, Timeout, Force, File, Check, Names, Json, Only, To, Each };
 
 // What an option's value is, for the completion.
-enum class ValueKind { None, OutPort, InPort, Number, Request, IniFile };
+enum class ValueKind { None, OutPort, InPort, Number, Request, IniFile, Selection, FileKind };
 
 struct OptionSpec {
   Opt id;

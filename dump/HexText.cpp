@@ -18,8 +18,9 @@ bool Blank(BYTE c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c
 bool Separator(BYTE c) { return Blank(c) || c == ','; }
 bool Comment(BYTE c) { return c == ';' || c == '#'; }
 
-// Walks the text keeping line and column (columns count characters: a UTF-8
-// continuation byte adds none).
+// Walks the text keeping line and column. Only ASCII can come before a fault
+// on its line (anything else is a fault itself, or in a comment that runs to
+// the line's end), so a byte is a column.
 struct Cursor {
   std::span<const BYTE> f;
   std::size_t at = 0;
@@ -32,7 +33,7 @@ struct Cursor {
     if (c == '\n') {
       ++line;
       column = 1;
-    } else if ((c & 0xC0) != 0x80) {
+    } else {
       ++column;
     }
   }

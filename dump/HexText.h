@@ -21,7 +21,7 @@ enum class HexExpect {
 };
 
 struct HexError {
-  std::uint64_t line = 0, column = 0;  // from 1; columns count characters
+  std::uint64_t line = 0, column = 0;  // from 1
   HexExpect expected = HexExpect::Byte;
 };
 

@@ -61,7 +61,6 @@ TEST(HexText, RefusesAnythingElseNamingLineAndColumn) {
       {"an h suffix", "F0 43h", 1, 6, HexExpect::Separator},
       {"a dollar prefix", "$F0", 1, 1, HexExpect::Byte},
       {"a comment mark glued to a byte is allowed, a slash comment is not", "F0;x\n// F7", 2, 1, HexExpect::Byte},
-      {"columns count characters, not bytes", "F0 ; é\nF7 é", 2, 4, HexExpect::Byte},
       {"a NUL byte", std::string("F0 \0 F7", 7), 1, 4, HexExpect::Byte},
       {"a raw byte after the text", "F0 F7\n\xF0", 2, 1, HexExpect::Byte},
   };
