@@ -138,7 +138,14 @@ std::string ExitLine(Language language) {
     line += std::to_string(e.code) + " " + e.meaning.In(language);
     first = false;
   }
-  return line + p.exitEnd.In(language) + "\n";
+  line += p.exitEnd.In(language);
+  // Wrapped at its blanks, so that more codes never push it past the line's end.
+  std::vector<std::string> words;
+  for (std::size_t from = 0, blank; from < line.size(); from = blank + 1) {
+    blank = std::min(line.find(' ', from), line.size());
+    words.push_back(line.substr(from, blank - from));
+  }
+  return Wrapped(words, 0, 0) + "\n";
 }
 
 std::string Overview(Language language) {

@@ -29,9 +29,9 @@ constexpr Words kPortNote{
     "N is a device number as 'velmorax ports' shows it, or the device's name; the\n"
     "system's full name of a port (JACK client:port, an ALSA address such as 24:0\n"
     "or client:port) works too when it names one port only.\n",
-    "N は velmorax ports が表示するデバイス番号、またはデバイスの名前です。ポートが一つに\n"
-    "決まるならシステムでの完全な名前（JACK の client:port、ALSA の 24:0 のようなアドレスや\n"
-    "client:port）も使えます。\n"};
+    "N は velmorax ports が表示するデバイス番号、またはデバイスの名前です。\n"
+    "ポートが一つに決まるならシステムでの完全な名前（JACK の client:port、ALSA\n"
+    "の 24:0 のようなアドレスや client:port）も使えます。\n"};
 
 constexpr Words kIniFileHelp{"read this file instead of the bulkreq.ini found",
                              "見つかった bulkreq.ini の代わりにこのファイルを読む"};
@@ -49,10 +49,11 @@ const std::vector<CommandRow>& CommandRows() {
         "the numbering of the port dialog: the system's ports, then the built-in\n"
         "devices \"Velmorax Loopback\" and \"Velmorax Virtual Synth\". A system MIDI that\n"
         "cannot be reached (no /dev/snd/seq, no JACK server) is named on standard error.\n",
-        "すべてのMIDI出力を「out 番号 名前」、続いてすべての入力を「in 番号 名前」の形で、\n"
-        "ポート設定ダイアログと同じ番号で表示します。システムのポートの後に内蔵デバイス\n"
-        "\"Velmorax Loopback\" と \"Velmorax Virtual Synth\" が続きます。接続できないシステムの\n"
-        "MIDI（/dev/snd/seq がない、JACK サーバーが動いていない）は標準エラー出力に示します。\n"},
+        "すべてのMIDI出力を「out 番号 名前」、続いてすべての入力を「in 番号 名前」の\n"
+        "形で、ポート設定ダイアログと同じ番号で表示します。システムのポートの後に\n"
+        "内蔵デバイス \"Velmorax Loopback\" と \"Velmorax Virtual Synth\" が続きます。\n"
+        "接続できないシステムの MIDI（/dev/snd/seq がない、JACK サーバーが動いていない）\n"
+        "は標準エラー出力に示します。\n"},
        {kHelpRow}},
       {"send",
        Command::Send,
@@ -65,27 +66,30 @@ const std::vector<CommandRow>& CommandRows() {
         "or a FIFO. Ctrl-C lets the message under way finish; a second Ctrl-C stops at\n"
         "once and ends the message with F7.\n",
         "ダンプファイル（システムエクスクルーシブメッセージ、先頭は F0）を順にMIDI出力へ\n"
-        "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを読み込んで\n"
-        "検査します。ファイルには - （標準入力）、パイプ、FIFO も使えます。Ctrl-C で送信中の\n"
-        "メッセージを送り終えてから止め、もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"},
+        "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを\n"
+        "読み込んで検査します。ファイルには - （標準入力）、パイプ、FIFO も\n"
+        "使えます。Ctrl-C で送信中のメッセージを送り終えてから止め、もう一度 Ctrl-C を\n"
+        "押すとすぐに止めて F7 を送ります。\n"},
        {{kOut, {"the output (default: \"Out\" of the settings file)", "出力（既定: 設定ファイルの \"Out\"）"}},
         {kInterval,
          {"wait MS milliseconds after each message (each F7), for\n"
           "instruments that drop messages sent back to back\n"
           "(default: [Send] Interval of the settings file, else 0)",
           "各メッセージ（各 F7）の後に MS ミリ秒待つ。続けて送ると\n"
-          "取りこぼす機器のため（既定: 設定ファイルの [Send] Interval、なければ 0）"}},
+          "取りこぼす機器のため（既定: 設定ファイルの [Send]\n"
+          "Interval、なければ 0）"}},
         {kRate,
          {"send BYTES bytes a second, 0 as fast as the port takes them\n"
           "(default: [Send] Rate of the settings file, else the MIDI\n"
           "cable's 3125)",
-          "毎秒 バイト数 の速さで送る。0 はポートが受け取れるだけ速く\n"
-          "（既定: 設定ファイルの [Send] Rate、なければ MIDI ケーブルと同じ 3125）"}},
+          "毎秒 バイト数 の速さで送る。0 はポートが受け取れるだけ\n"
+          "速く（既定: 設定ファイルの [Send] Rate、なければ MIDI\n"
+          "ケーブルと同じ 3125）"}},
         {kCheck,
          {"send nothing when a file has a checksum error or a\n"
           "framing fault (without it they are told, then sent)",
-          "チェックサム誤りかフレーミングエラーのあるファイルがあれば\n"
-          "何も送信しない（指定しなければ警告してから送信）"}},
+          "チェックサム誤りかフレーミングエラーのあるファイルが\n"
+          "あれば何も送信しない（指定しなければ警告してから送信）"}},
         kHelpRow},
        kPortNote},
       {"receive",
@@ -98,9 +102,9 @@ const std::vector<CommandRow>& CommandRows() {
         "DEVICE/KIND. Recording ends with Ctrl-C, after --idle, or after --timeout;\n"
         "what arrived is then saved. A second Ctrl-C abandons the reception.\n",
         "MIDI入力に届くシステムエクスクルーシブデータを受信し、ファイルに保存します。\n"
-        "--request を指定すると、bulkreq.ini の 機器名/種類 のダンプリクエストを先に送信します。\n"
-        "受信は Ctrl-C、--idle、--timeout のいずれかで終わり、受信したデータを保存します。\n"
-        "もう一度 Ctrl-C を押すと受信を破棄します。\n"},
+        "--request を指定すると、bulkreq.ini の 機器名/種類 のダンプリクエストを\n"
+        "先に送信します。受信は Ctrl-C、--idle、--timeout のいずれかで終わり、\n"
+        "受信したデータを保存します。もう一度 Ctrl-C を押すと受信を破棄します。\n"},
        {{kIn, {"the input (default: \"In\" of the settings file)", "入力（既定: 設定ファイルの \"In\"）"}},
         {kOut, {"the output for the request (default: \"Out\")", "リクエストを送る出力（既定: \"Out\"）"}},
         {kRequest, {"send this request once reception runs", "受信開始後にこのリクエストを送信"}},
@@ -112,7 +116,8 @@ const std::vector<CommandRow>& CommandRows() {
          {"replace FILE if it exists; save a recording whose\n"
           "checksums or framing fail (one with lost bytes never)",
           "ファイルが既にあれば置き換える。チェックサム誤りや\n"
-          "フレーミングエラーのある受信データも保存する（欠落があれば保存しない）"}},
+          "フレーミングエラーのある受信データも保存する\n"
+          "（欠落があれば保存しない）"}},
         {kFile,
          {"read the request from this file instead of the\n"
           "bulkreq.ini found",
@@ -138,9 +143,9 @@ const std::vector<CommandRow>& CommandRows() {
        {"Prints the bytes of the request KIND of DEVICE as upper-case hex on one line\n"
         "(an empty line when the request is empty). The VALUEs answer the request's\n"
         "parameters in their order, each a whole number within the parameter's range.\n",
-        "機器名の種類のリクエストのバイト列を大文字の16進数で1行に表示します（空のリクエストは\n"
-        "空行）。値はリクエストのパラメータに定義の順に当てはめます。各値はそのパラメータの\n"
-        "範囲内の整数です。\n"},
+        "機器名の種類のリクエストのバイト列を大文字の16進数で1行に表示します\n"
+        "（空のリクエストは空行）。値はリクエストのパラメータに定義の順に当てはめます。\n"
+        "各値はそのパラメータの範囲内の整数です。\n"},
        {{kFile, kIniFileHelp}, kHelpRow}},
       {"hexdump",
        Command::HexDump,
@@ -151,26 +156,28 @@ const std::vector<CommandRow>& CommandRows() {
         "offset modulo 65536 in four hex digits, the bytes in hex, then the bytes 20-7E\n"
         "as characters and every other byte as '.'. FILE may be - (standard input), a\n"
         "pipe or a FIFO.\n",
-        "ファイルの内容を16進表示と同じ形で1行に16バイトずつ表示します: オフセットの下位\n"
-        "4桁（16進数）、各バイトの16進数、続いて 20〜7E のバイトは文字として、それ以外の\n"
-        "バイトは「.」として表示します。ファイルには - （標準入力）、パイプ、FIFO も使えます。\n"},
+        "ファイルの内容を16進表示と同じ形で1行に16バイトずつ表示します: オフセットの\n"
+        "下位4桁（16進数）、各バイトの16進数、続いて 20〜7E のバイトは文字として、\n"
+        "それ以外のバイトは「.」として表示します。ファイルには - （標準入力）、\n"
+        "パイプ、FIFO も使えます。\n"},
        {kHelpRow}},
       {"info",
        Command::Info,
        {"FILE...", "ファイル..."},
        OperandKind::DumpFiles,
-       {"list a dump's messages, makers, checksums and faults", "ダンプのメッセージ、メーカー、チェックサム、エラーを一覧表示"},
+       {"list a dump's messages, makers, checksums, faults", "メッセージ・メーカー・チェックサム・エラーを一覧"},
        {"Reads each dump file (or - for standard input) and prints one line per\n"
         "message: its number, offset, length, maker, what it is and its checksum\n"
         "verdict with the rule applied, and a line for each framing fault (bytes\n"
         "outside any message, a status byte inside one, a message without its F7, an\n"
         "F7 without its F0); then a summary line. Exit status 0 when every checksum\n"
         "holds and nothing is out of place, 1 otherwise.\n",
-        "各ダンプファイル（- は標準入力）を読み、メッセージごとに1行表示します: 番号、位置、\n"
-        "長さ、メーカー、メッセージの種類、チェックサムの判定と使った規則。フレーミングエラー\n"
-        "（メッセージの外のバイト、メッセージ中のステータスバイト、F7 のないメッセージ、F0 の\n"
-        "ない F7）もそれぞれ1行に表示し、最後に集計を1行表示します。終了コードは、すべての\n"
-        "チェックサムが正しく、エラーがなければ 0、それ以外は 1 です。\n"},
+        "各ダンプファイル（- は標準入力）を読み、メッセージごとに1行表示します: 番号、\n"
+        "位置、長さ、メーカー、メッセージの種類、チェックサムの判定と使った規則。\n"
+        "フレーミングエラー（メッセージの外のバイト、メッセージ中のステータスバイト、F7\n"
+        "のないメッセージ、F0 のない F7）もそれぞれ1行に表示し、最後に集計を1行\n"
+        "表示します。終了コードは、すべてのチェックサムが正しく、エラーがなければ 0、\n"
+        "それ以外は 1 です。\n"},
        {{kNames, {"the patch names the messages hold, under each message", "メッセージに含まれる音色名を各メッセージの下に表示"}},
         {kJson, {"one JSON object per file, for scripts", "ファイルごとに JSON オブジェクトを1つ出力（スクリプト用）"}},
         kHelpRow}},
@@ -242,9 +249,10 @@ std::span<const GroupRow> GroupRows() {
        {"Reads the dump requests of bulkreq.ini. Without --file the file is looked for\n"
         "as the request dialog looks for it: the current directory, the directories\n"
         "of PATH, the start-up directory, ~/.config/velmorax and the installed data.\n",
-        "bulkreq.ini のダンプリクエストを読みます。--file がなければ、ダンプ要求ダイアログと\n"
-        "同じ順に探します: 現在のディレクトリ、PATH のディレクトリ、起動時のディレクトリ、\n"
-        "~/.config/velmorax、インストールされたデータのディレクトリ。\n"}},
+        "bulkreq.ini のダンプリクエストを読みます。--file がなければ、\n"
+        "ダンプ要求ダイアログと同じ順に探します: 現在のディレクトリ、PATH の\n"
+        "ディレクトリ、起動時のディレクトリ、~/.config/velmorax、インストールされた\n"
+        "データのディレクトリ。\n"}},
   };
   return rows;
 }
@@ -260,7 +268,7 @@ std::span<const ExitRow> ExitRows() {
       {0, {"done", "正常"}},
       {1, {"failed", "失敗"}},
       {2, {"usage error", "使い方の誤り"}},
-      {130, {"interrupted with nothing saved", "中断（何も保存していない）"}},
+      {130, {"interrupted, nothing saved", "中断（何も保存していない）"}},
   };
   return rows;
 }
@@ -327,10 +335,10 @@ const ProgramWords& Program() {
        "the windows; with one it works in the terminal. 'velmorax FILE' opens the\n"
        "windows with the dump file FILE chosen in SEND's dialog; nothing is sent\n"
        "until SEND is pressed.\n",
-       "MIDIシステムエクスクルーシブのバルクダンプを送信・受信します。コマンドなしで起動すると\n"
-       "ウィンドウを開きます。コマンドを指定すると端末で動作します。velmorax ファイル で\n"
-       "起動すると、送信ダイアログでそのダンプファイルを選んだ状態でウィンドウを開きます。\n"
-       "送信ボタンを押すまで何も送信しません。\n"},
+       "MIDIシステムエクスクルーシブのバルクダンプを送信・受信します。コマンドなしで\n"
+       "起動するとウィンドウを開きます。コマンドを指定すると端末で動作します。velmorax\n"
+       "ファイル で起動すると、送信ダイアログでそのダンプファイルを選んだ状態で\n"
+       "ウィンドウを開きます。送信ボタンを押すまで何も送信しません。\n"},
       {"Commands:", "コマンド:"},
       {{kHelp,
         {"this text; 'velmorax COMMAND --help' for a command", "この説明（各コマンドは velmorax コマンド --help）"}},

@@ -91,6 +91,23 @@ TEST(Help, TheManualPageHasEveryCommandAndOption) {
   }
 }
 
+// Every line of every help text fits an 80-column terminal, a Japanese
+// character counted as two columns.
+TEST(Help, EveryLineFitsEightyColumns) {
+  std::vector<std::string> topics = {""};
+  for (const CommandRow& c : CommandRows()) topics.emplace_back(c.topic);
+  for (const GroupRow& g : GroupRows()) topics.emplace_back(g.topic);
+  for (Language language : kLanguages)
+    for (const std::string& topic : topics) {
+      const std::string help = HelpText(topic, language);
+      std::size_t start = 0;
+      for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = help.substr(start, end - start);
+        EXPECT_LE(DisplayWidth(line), 80u) << Named(language) << " help of '" << topic << "':\n" << line;
+      }
+    }
+}
+
 TEST(Help, DisplayWidthCountsJapaneseAsTwoColumns) {
   EXPECT_EQ(DisplayWidth("--file PATH"), 11u);
   EXPECT_EQ(DisplayWidth("--file パス"), 11u);
