@@ -185,7 +185,7 @@ const std::vector<CommandRow>& CommandRows() {
        Command::Convert,
        {"IN OUT", "変換元 変換先"},
        OperandKind::AnyFile,
-       {"turn a dump into a raw dump, a MIDI file or hex text", "ダンプを生のダンプ、MIDI ファイル、16進テキストに変換"},
+       {"turn a dump into raw bytes, a MIDI file or hex text", "生のダンプ、MIDI ファイル、16進テキストへ変換"},
        {"Writes the messages of the dump file IN to OUT as a raw dump (.syx, .blk,\n"
         ".dmp), a MIDI file (.mid: format 0, one track, each message an F0 event, timed\n"
         "by the pace and the interval of sending, so a sequencer can play it to an\n"
@@ -200,9 +200,9 @@ const std::vector<CommandRow>& CommandRows() {
         "（.txt: 1行に1メッセージ、\"F0 43 ... F7\"）のいずれかとして変換先に書きます。\n"
         "変換先の種類は名前か --to で決まります。変換元は内容で判別します: MIDI ファイル\n"
         "（\"MThd\"）、16進テキスト、生のダンプ（先頭が F0）。MIDI ファイルを読んだときは\n"
-        "その時刻をそのまま使います。変換先は一時的な名前で書き終えてから名前を変えるので、\n"
-        "書きかけが残ることはなく、変換元を上書きすることもありません。変換元には -\n"
-        "（標準入力）、変換先には - （標準出力）も使えます。\n"},
+        "その時刻をそのまま使います。変換先は一時的な名前で書き終えてから名前を変える\n"
+        "ので、書きかけが残ることはなく、変換元を上書きすることもありません。\n"
+        "変換元には - （標準入力）、変換先には - （標準出力）も使えます。\n"},
        {{kTo, {"the kind of OUT: raw, mid or hex (default: from\n"
                "OUT's name)",
                "変換先の種類: raw、mid、hex（既定: 変換先の名前から）"}},
@@ -229,8 +229,8 @@ const std::vector<CommandRow>& CommandRows() {
           "BYTES a second, 0 for none (default: [Send] Rate of\n"
           "the settings file, else the MIDI cable's 3125)",
           "MIDI ファイルでメッセージの時刻を決める速さ、毎秒\n"
-          "バイト数。0 は速さなし（既定: 設定ファイルの [Send] Rate、\n"
-          "なければ MIDI ケーブルと同じ 3125）"}},
+          "バイト数。0 は速さなし（既定: 設定ファイルの [Send]\n"
+          "Rate、なければ MIDI ケーブルと同じ 3125）"}},
         {kForce, {"replace OUT if it exists", "変換先が既にあれば置き換える"}},
         kHelpRow}},
   };
