@@ -197,6 +197,7 @@ std::string BashCompletion() {
       case OperandKind::DumpFiles:
       case OperandKind::DumpFile: operands = "_velmorax_files dump"; break;
       case OperandKind::AnyFile: operands = "_velmorax_files any"; break;
+      case OperandKind::SendFiles: operands = "_velmorax_files send"; break;
       case OperandKind::DeviceKind: operands = "_velmorax_device_kind"; break;
     }
     operandCases += "        " + ShellQuoted(c.topic) + ") " + operands + " ;;\n";
@@ -281,6 +282,7 @@ _velmorax_files() {
         if [[ -d $f ]]; then COMPREPLY+=("$f"); continue; fi
         case $1:$lower in
             dump:*.syx | dump:*.blk | dump:*.dmp | ini:*.ini | any:*) COMPREPLY+=("$f") ;;
+            send:*.syx | send:*.blk | send:*.dmp | send:*.mid | send:*.txt) COMPREPLY+=("$f") ;;
         esac
     done < <(compgen -f -- "$cur")
 }

@@ -2,6 +2,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "cli/CliCatalogue.h"
 #include "cli/Commands.h"
@@ -11,6 +13,7 @@
 #include "cli/Progress.h"
 #include "cli/Signals.h"
 #include "cli/SynthMemory.h"
+#include "dump/Outgoing.h"
 #include "midi/DumpFile.h"
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
@@ -50,10 +53,12 @@ int RunSend(const Options& options, const Io& io) {
   // byte goes out, so a mistyped name in a list never leaves an instrument
   // half restored, and what was checked is what is sent.
   std::vector<dump::Loaded> files(options.operands.size());
+  std::vector<dump::Outgoing> outgoing(options.operands.size());
   std::uint64_t total = 0;
   dump::LoadOptions loading;
   loading.waitMask = interrupts.WaitMask();
   loading.interrupted = [&] { return interrupts.Count() > 0; };
+  loading.requireF0 = false;  // the form is told by MakeOutgoing
   for (std::size_t i = 0; i < options.operands.size(); ++i) {
     const std::string& path = options.operands[i];
     StatusRecord status;
@@ -67,14 +72,19 @@ int RunSend(const Options& options, const Io& io) {
                (files[i].openError ? FileCause(path, files[i].openError, io.language) : StatusText(status, io.language)));
       return kExitFailure;
     }
-    total += files[i].bytes.size();
+    // The file's bytes move on: what stays open is what tells a change.
+    if (!dump::MakeOutgoing(std::move(files[i].bytes), options.only ? &*options.only : nullptr, outgoing[i], status)) {
+      io.Error(path + ": " + StatusText(status, io.language));
+      return kExitFailure;
+    }
+    total += outgoing[i].bytes.size();
   }
 
   // Checksum errors and framing faults are told before the first byte goes
   // out; with --check such a file stops the send before the port is opened.
   bool damaged = false;
   for (std::size_t i = 0; i < options.operands.size(); ++i)
-    if (!TellDamage(options.operands[i], files[i].bytes, options.check ? cli_msg::kDumpRefused : cli_msg::kDumpWarning, io)
+    if (!TellDamage(options.operands[i], outgoing[i].bytes, options.check ? cli_msg::kDumpRefused : cli_msg::kDumpWarning, io)
              .Sound())
       damaged = true;
   if (damaged && options.check) return kExitFailure;
@@ -104,17 +114,20 @@ int RunSend(const Options& options, const Io& io) {
   DWORD xrunsBefore = 0;
   for (std::size_t i = 0; i < options.operands.size(); ++i) {
     const std::string& path = options.operands[i];
-    const std::uint64_t size = files[i].bytes.size();
+    const std::uint64_t size = outgoing[i].bytes.size();
     const double fileStarted = clock();
     dump::Hooks hooks;
     // The first Ctrl-C lets the message under way finish, the second ends it at once.
     hooks.stops = [&] { return interrupts.Count(); };
     if (settings.intervalMs) hooks.afterMessage = [&] { WaitUnless(settings.intervalMs, interrupts); };
+    hooks.wait = [&](midi::Clock::Duration gap) {
+      WaitUnless(static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(gap).count()), interrupts);
+    };
     hooks.progress = [&](std::uint64_t done) {
       line.Update([&] { return SendProgressLine(before + done, total, clock() - started, io.language); });
     };
     std::uint64_t sent = 0;
-    const dump::Result result = dump::Send(midi, files[i].bytes, hooks, &sent);
+    const dump::Result result = dump::Send(midi, outgoing[i], hooks, &sent);
     left += sent;
     if (result == dump::Result::Failed) {
       line.Clear();

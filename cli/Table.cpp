@@ -58,18 +58,24 @@ const std::vector<CommandRow>& CommandRows() {
       {"send",
        Command::Send,
        {"FILE...", "ファイル..."},
-       OperandKind::DumpFiles,
+       OperandKind::SendFiles,
        {"send dump files to a MIDI output", "ダンプファイルをMIDI出力へ送信"},
        {"Sends each dump file (System-Exclusive messages, the first byte F0) to the\n"
-        "MIDI output, in order, as the SEND button does. Every file is read whole and\n"
-        "checked before the first byte goes out; FILE may be - (standard input), a pipe\n"
-        "or a FIFO. Ctrl-C lets the message under way finish; a second Ctrl-C stops at\n"
-        "once and ends the message with F7.\n",
+        "MIDI output, in order, as the SEND button does. A Standard MIDI File (told by\n"
+        "its \"MThd\" header) sends its System-Exclusive messages in time order, each\n"
+        "after the gap its times give (never faster than the pace); hex text (\"F0 43\n"
+        "00 ... F7\") sends its bytes. Every file is read whole and checked before the\n"
+        "first byte goes out; FILE may be - (standard input), a pipe or a FIFO. Ctrl-C\n"
+        "lets the message under way finish; a second Ctrl-C stops at once and ends the\n"
+        "message with F7.\n",
         "ダンプファイル（システムエクスクルーシブメッセージ、先頭は F0）を順にMIDI出力へ\n"
-        "送信します（送信ボタンと同じ動作）。最初のバイトを送る前にすべてのファイルを\n"
-        "読み込んで検査します。ファイルには - （標準入力）、パイプ、FIFO も\n"
-        "使えます。Ctrl-C で送信中のメッセージを送り終えてから止め、もう一度 Ctrl-C を\n"
-        "押すとすぐに止めて F7 を送ります。\n"},
+        "送信します（送信ボタンと同じ動作）。スタンダードMIDIファイル（\"MThd\" で\n"
+        "始まるもの）はシステムエクスクルーシブメッセージを時刻の順に、時刻の\n"
+        "間隔をあけて送ります（送信の速さより速くはなりません）。16進テキスト\n"
+        "（\"F0 43 00 ... F7\"）はそのバイト列を送ります。最初のバイトを送る前に\n"
+        "すべてのファイルを読み込んで検査します。ファイルには - （標準入力）、\n"
+        "パイプ、FIFO も使えます。Ctrl-C で送信中のメッセージを送り終えてから止め、\n"
+        "もう一度 Ctrl-C を押すとすぐに止めて F7 を送ります。\n"},
        {{kOut, {"the output (default: \"Out\" of the settings file)", "出力（既定: 設定ファイルの \"Out\"）"}},
         {kInterval,
          {"wait MS milliseconds after each message (each F7), for\n"
@@ -90,6 +96,13 @@ const std::vector<CommandRow>& CommandRows() {
           "framing fault (without it they are told, then sent)",
           "チェックサム誤りかフレーミングエラーのあるファイルが\n"
           "あれば何も送信しない（指定しなければ警告してから送信）"}},
+        {kOnly,
+         {"send only these messages of each file, numbered from 1\n"
+          "as 'velmorax info' numbers them: 3,5-7 (9- : the ninth\n"
+          "to the last)",
+          "各ファイルのこの番号のメッセージだけを送る。番号は\n"
+          "velmorax info と同じく 1 から: 3,5-7（9- は 9 番目から\n"
+          "最後まで）"}},
         kHelpRow},
        kPortNote},
       {"receive",

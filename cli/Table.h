@@ -43,7 +43,7 @@ struct OptionRow {
 };
 
 // What a command's operands are, for the completion.
-enum class OperandKind { None, DumpFiles, DumpFile, AnyFile, DeviceKind };
+enum class OperandKind { None, DumpFiles, DumpFile, AnyFile, DeviceKind, SendFiles };
 
 struct CommandRow {
   std::string_view topic;  // "send", "request list"

@@ -89,6 +89,8 @@ inline constexpr MessageRecord kFileChanged{
     "The dump file changed while it was being read; nothing was sent."};
 inline constexpr MessageRecord kFileNoMemory{50, 0x3000, "送信ファイルを読み込むためのメモリーが足りません。送信していません",
                                              "Not enough memory to read the dump file; nothing was sent."};
+inline constexpr MessageRecord kSmfNoSysEx{54, 0x3000, "MIDIファイルに送信するシステムエクスクルーシブメッセージがありません",
+                                           "The MIDI file holds no System-Exclusive message to send."};
 // Dump files of other forms, refused where they go wrong. The "what was
 // expected" rows fill the last "{}".
 inline constexpr MessageRecord kSmfMalformed{86, 0x7000, "MIDI ファイルが正しくありません。位置 {} には{}が必要です",

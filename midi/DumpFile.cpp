@@ -1,10 +1,14 @@
 #include "midi/DumpFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "midi/Midi.h"
 #include "midi/MidiCatalogue.h"
+#include "midi/SendSettings.h"
 
 namespace vmx::dump {
 
@@ -15,41 +19,43 @@ constexpr BYTE kEox = 0xF7;
 
 class Sender {
  public:
-  Sender(CMidi& midi, const Hooks& hooks) : m_midi(midi), m_hooks(hooks) {}
+  Sender(CMidi& midi, const Hooks& hooks) : m_midi(midi), m_hooks(hooks), m_clock(midi::CurrentClock()) {}
 
-  Result Run(const BYTE* data, std::size_t n) {
-    for (std::size_t chunk = 0; chunk < n; chunk += kChunkBytes) {
-      const std::size_t end = std::min(n, chunk + kChunkBytes);
-      std::size_t i = chunk;
-      while (i < end) {
-        if (!m_inMessage) {
-          // Between messages: everything up to the next F0 stays behind.
-          const auto* next = static_cast<const BYTE*>(std::memchr(data + i, kSox, end - i));
-          if (!next) break;
-          i = static_cast<std::size_t>(next - data);
-        }
-        // The run of message bytes from here; a stop asked for ends it at
-        // the F7 of the message under way.
-        std::size_t j = i;
-        bool in = m_inMessage;
-        while (j < end) {
-          const BYTE b = data[j];
-          if (!in && b != kSox) break;
-          ++j;
-          if (b == kSox) in = true;
-          else if (b == kEox) {
-            in = false;
-            if (m_stopping) break;
+  Result Run(const BYTE* data, std::size_t n, std::span<const Outgoing::Part> parts) {
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const std::size_t begin = parts[k].offset;
+      const std::size_t finish = k + 1 < parts.size() ? parts[k + 1].offset : n;
+      if (k > 0 && !Gap(parts[k].gapMicros)) return Ended(data, begin, n);
+      m_partStart = m_clock.Now();
+      for (std::size_t chunk = begin; chunk < finish; chunk += kChunkBytes) {
+        const std::size_t end = std::min(finish, chunk + kChunkBytes);
+        std::size_t i = chunk;
+        while (i < end) {
+          if (!m_inMessage) {
+            // Between messages: everything up to the next F0 stays behind.
+            const auto* next = static_cast<const BYTE*>(std::memchr(data + i, kSox, end - i));
+            if (!next) break;
+            i = static_cast<std::size_t>(next - data);
           }
+          // The run of message bytes from here; a stop asked for ends it at
+          // the F7 of the message under way.
+          std::size_t j = i;
+          bool in = m_inMessage;
+          while (j < end) {
+            const BYTE b = data[j];
+            if (!in && b != kSox) break;
+            ++j;
+            if (b == kSox) in = true;
+            else if (b == kEox) {
+              in = false;
+              if (m_stopping) break;
+            }
+          }
+          if (!Piece(data + i, j - i)) return Ended(data, j, n);
+          i = j;
         }
-        if (!Piece(data + i, j - i)) {
-          // A stop that came with the last message costs nothing: all went.
-          if (m_result == Result::Stopped && !m_cut && !std::memchr(data + j, kSox, n - j)) return Result::Sent;
-          return m_result;
-        }
-        i = j;
+        if (m_hooks.progress) m_hooks.progress(end);
       }
-      if (m_hooks.progress) m_hooks.progress(end);
     }
     return Result::Sent;
   }
@@ -75,6 +81,30 @@ class Sender {
     return true;
   }
 
+  // What a send that ended before the bytes from at comes to.
+  Result Ended(const BYTE* data, std::size_t at, std::size_t n) const {
+    // A stop that came with the last message costs nothing: all went.
+    if (m_result == Result::Stopped && !m_cut && !std::memchr(data + at, kSox, n - at)) return Result::Sent;
+    return m_result;
+  }
+
+  // Waits until the part may start, gapMicros after the one before started;
+  // false when a stop came meanwhile (or before). A gap is held to the
+  // longest pause after a message the settings take: a longer one is a
+  // song's silence, not an instrument's need, and would hold the window.
+  bool Gap(std::uint64_t gapMicros) {
+    const std::uint64_t most = std::uint64_t{send_settings::kMaxIntervalMs} * 1000;
+    const midi::Clock::Duration due = m_partStart + std::chrono::microseconds(std::min(gapMicros, most));
+    const midi::Clock::Duration now = m_clock.Now();
+    if (due > now && !Asked()) {
+      if (m_hooks.wait) m_hooks.wait(due - now);
+      else m_clock.SleepUntil(due, {});
+    }
+    return !Stop(Asked());
+  }
+
+  int Asked() const { return m_hooks.stops ? m_hooks.stops() : 0; }
+
   bool Block(const BYTE* p, std::size_t n) {
     if (!m_midi.SendExclusive(p, static_cast<short>(n))) {
       m_result = Result::Failed;
@@ -82,7 +112,11 @@ class Sender {
     }
     sent += n;
     m_inMessage = p[n - 1] != kEox;
-    const int stops = m_hooks.stops ? m_hooks.stops() : 0;
+    return !Stop(Asked());
+  }
+
+  // Acts on stops asked for after a block or a gap; true when the send ends here.
+  bool Stop(int stops) {
     if (stops >= 2 && m_inMessage) {
       // Ends the message the instrument is inside of; its data is incomplete
       // and the instrument drops it, but it is not left waiting for the rest.
@@ -93,14 +127,16 @@ class Sender {
     }
     if (stops >= 2 || (stops == 1 && !m_inMessage)) {
       m_result = Result::Stopped;
-      return false;
+      return true;
     }
     m_stopping = stops == 1;
-    return true;
+    return false;
   }
 
   CMidi& m_midi;
   const Hooks& m_hooks;
+  midi::Clock& m_clock;
+  midi::Clock::Duration m_partStart{0};
   bool m_inMessage = false;
   bool m_stopping = false;
   bool m_cut = false;  // a message was ended early with an F7
@@ -109,18 +145,35 @@ class Sender {
 
 }  // namespace
 
+Result Send(CMidi& midi, const Outgoing& outgoing, const Hooks& hooks, std::uint64_t* sent) {
+  midi.m_status.Reset();
+  Sender sender(midi, hooks);
+  const Outgoing::Part whole[1] = {};
+  const std::span<const Outgoing::Part> parts =
+      outgoing.parts.empty() ? std::span<const Outgoing::Part>(whole) : std::span<const Outgoing::Part>(outgoing.parts);
+  const Result r = sender.Run(outgoing.bytes.data(), outgoing.bytes.size(), parts);
+  if (sent) *sent = sender.sent;
+  return r;
+}
+
 Result Send(CMidi& midi, const std::vector<BYTE>& bytes, const Hooks& hooks, std::uint64_t* sent) {
   midi.m_status.Reset();
   Sender sender(midi, hooks);
-  const Result r = sender.Run(bytes.data(), bytes.size());
+  const Outgoing::Part whole[1] = {};
+  const Result r = sender.Run(bytes.data(), bytes.size(), whole);
   if (sent) *sent = sender.sent;
   return r;
 }
 
 Result Send(CMidi& midi, const std::string& path, const Hooks& hooks) {
   Loaded file;
-  if (Load(path, file, midi.m_status) != LoadResult::Loaded) return Result::Failed;
-  const Result r = Send(midi, file.bytes, hooks);
+  LoadOptions loading;
+  loading.requireF0 = false;  // the form is told by MakeOutgoing
+  if (Load(path, file, midi.m_status, loading) != LoadResult::Loaded) return Result::Failed;
+  Outgoing outgoing;
+  if (!MakeOutgoing(std::move(file.bytes), nullptr, outgoing, midi.m_status)) return Result::Failed;
+  if (hooks.total) hooks.total(outgoing.bytes.size());
+  const Result r = Send(midi, outgoing, hooks);
   if (r == Result::Sent && file.ChangedSince()) {
     midi.m_status.Set(midi_msg::kFileChangedDuringSend);
     return Result::Failed;

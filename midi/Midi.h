@@ -160,12 +160,14 @@ class CMidi {
   // Sending hooks of ours: what a front end does while a dump goes out. wait
   // stands in for the sleep on the driver's completion of each block (it
   // returns once the header shows MHDR_DONE; the window program keeps
-  // painting meanwhile); progress hears, after each chunk SendFile has dealt
-  // with, how many bytes of the file that makes. Empty: sleep, tell nothing.
-  // pause stands in for the sleep of the pause after a message. stops: how
-  // many times the send was asked to stop (dump::Hooks::stops).
+  // painting meanwhile); total hears, once the file is read, how many bytes
+  // it sends, and progress, after each chunk SendFile has dealt with, how
+  // many of them that makes. Empty: sleep, tell nothing. pause stands in for
+  // the sleep of the pause after a message and of a MIDI file's gaps. stops:
+  // how many times the send was asked to stop (dump::Hooks::stops).
   struct SendHooks {
     std::function<void(const MIDIHDR&)> wait;
+    std::function<void(std::uint64_t)> total;
     std::function<void(std::uint64_t)> progress;
     std::function<void(unsigned ms)> pause;
     std::function<int()> stops;

@@ -56,12 +56,18 @@ short CMidi::FindExclusiveEnd(const BYTE* chunk, short count) {
 
 BOOL CMidi::SendFile(const std::string& path) {
   vmx::dump::Hooks hooks;
+  hooks.total = m_sendHooks.total;
   hooks.progress = m_sendHooks.progress;
   hooks.stops = m_sendHooks.stops;
   if (m_sendIntervalMs) {
     hooks.afterMessage = [this, ms = m_sendIntervalMs] {
       if (m_sendHooks.pause) m_sendHooks.pause(ms);
       else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+  }
+  if (m_sendHooks.pause) {
+    hooks.wait = [this](vmx::midi::Clock::Duration gap) {
+      m_sendHooks.pause(static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(gap).count()));
     };
   }
   return vmx::dump::Send(*this, path, hooks) == vmx::dump::Result::Sent;

@@ -40,6 +40,11 @@ class LiveSend {
       vmx::win::WaitHandlingEvents(
           [&header] { return (header.dwFlags.load(std::memory_order_acquire) & MHDR_DONE) != 0; });
     };
+    // What the file sends (a MIDI file's messages, hex text's bytes), once it is read.
+    panel.m_midi.m_sendHooks.total = [this](std::uint64_t total) {
+      m_total = total;
+      Show(0);
+    };
     panel.m_midi.m_sendHooks.progress = [this](std::uint64_t done) { Show(done); };
     panel.m_midi.m_sendHooks.pause = [](unsigned ms) { vmx::win::SleepHandlingEvents(ms); };
     Show(0);
@@ -77,7 +82,7 @@ void CControlPanel::OnSend() {
   SetDlgItemText(IDC_STATUS, "");
   const std::string preselected = std::exchange(m_sendFile, std::string());
   CFileDialog dialog(TRUE, vmx::kDumpFileExt, preselected.empty() ? nullptr : preselected.c_str(), OFN_HIDEREADONLY,
-                     vmx::kDumpFileFilter, this);
+                     vmx::kSendFileFilter, this);
   if (dialog.DoModal() != IDOK) return;
   SetDlgItemText(IDC_STATUS, StatusRecord::RecordText(app_msg::kSending));
   UpdateWindow();

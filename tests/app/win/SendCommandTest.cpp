@@ -94,7 +94,7 @@ TEST_F(SendCommand, SendingShowsProgressThenSuccess) {
   Send(File("voice.syx", "\xF0\x7D\x01\x02\xF7\xF0\x7D\x03\xF7"));
   const vmx::FileDialogRequest asked{true, "blk", "", OFN_HIDEREADONLY,
                                      "Bulk Dump(*.blk)|*.blk|Bulk Dump(*.syx)|*.syx|Bulk Dump(*.dmp)|*.dmp|"
-                                     "All Files(*.*)|*.*||", ""};
+                                     "All Files(*.*)|*.*|MIDI File(*.mid)|*.mid|Hex Text(*.txt)|*.txt||", ""};
   ASSERT_FALSE(ui.events.empty());
   EXPECT_EQ(ui.events.front().kind, vmx::RecordingServices::Kind::FileDialog);
   EXPECT_EQ(ui.events.front().dialog, asked);
