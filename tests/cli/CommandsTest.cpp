@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "dump/Smf.h"
 #include "tests/cli/support/Program.h"
+#include "tests/support/RecordingMidi.h"
 #include "tests/support/RequestExample.h"
 
 namespace vmx::test {
@@ -354,6 +356,59 @@ TEST_F(Commands, DumpSentToTheVirtualSynthComesBackFromIt) {
                "v5.syx"});
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(box.Read("v5.syx"), Bytes(bank.begin(), bank.begin() + 136));
+}
+
+// A MIDI file and hex text reach the instrument as their messages; --only
+// picks which; the count is of the bytes that left.
+TEST_F(Commands, SendTakesMidiFilesAndHexTextAndOnlyTheMessagesPicked) {
+  box.Write("velmorax.ini", std::string("[MIDI device ID]\nOut=1\nIn=1\n"));
+  box.Write("two.mid", dump::WriteSmf({{0, VoiceDump(5, 40)}, {100000, VoiceDump(6, 41)}}));
+  std::string hex;
+  for (BYTE b : VoiceDump(7, 42)) hex += "0x" + Hex({b}) + ",";
+  box.Write("seven.txt", "# voice 7\n" + hex + "\n");
+
+  Outcome o = box.Run({"send", "--only", "2", "two.mid"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(o.err.starts_with("Sent successfully: two.mid (136 bytes in ")) << o.err;
+  o = box.Run({"send", "seven.txt"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(o.err.starts_with("Sent successfully: seven.txt (136 bytes in ")) << o.err;
+  for (int voice : {5, 6, 7}) {
+    SCOPED_TRACE(voice);
+    o = box.Run({"receive", "--request", std::string(kSynth) + "/One voice", "--param", std::to_string(voice), "--idle",
+                 "1", "--force", "v.syx"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    // Voice 5 was not picked: the synth still has its own.
+    EXPECT_EQ(box.Read("v.syx") == VoiceDump(voice, static_cast<std::uint8_t>(35 + voice)), voice != 5);
+  }
+}
+
+TEST_F(Commands, SendRefusesMalformedMidiFilesHexTextAndSelections) {
+  const Bytes smf = dump::WriteSmf({{0, VoiceDump(1, 2)}});
+  box.Write("cut.mid", Bytes(smf.begin(), smf.begin() + 20));
+  box.Write("bad.txt", std::string("F0 7D 01\nF7 ZZ\n"));
+  box.Write("one.syx", VoiceDump(1, 2));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* err;
+  } cases[] = {
+      {{"send", "-o", kSynth, "cut.mid"}, 1,
+       "velmorax: cut.mid: MIDI file: at offset 0x0000000E, expected a track chunk\n"},
+      {{"send", "-o", kSynth, "bad.txt"}, 1,
+       "velmorax: bad.txt: hex text: line 2, column 4: expected a byte of two hex digits (with or without \"0x\")\n"},
+      {{"send", "-o", kSynth, "--only", "2", "one.syx"}, 1,
+       "velmorax: one.syx: There is no message 2: the file has 1 messages.\n"},
+      {{"send", "-o", kSynth, "--only", "1,x", "one.syx"}, 2,
+       "velmorax: message selection \"1,x\", column 3: only numbers, '-' and ',' are allowed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = box.Run(c.args);
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(box.Path("state/velmorax/virtual-synth.syx")));
 }
 
 // [Send] of the settings file pauses after each message and paces the send;

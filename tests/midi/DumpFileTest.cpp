@@ -13,6 +13,9 @@
 
 #include "status/StatusCatalogue.h"
 #include "midi/MidiCatalogue.h"
+#include "dump/Smf.h"
+#include "platform/midi/Clock.h"
+#include "platform/midi/OutputPump.h"
 #include "tests/midi/SendReceiveFixture.h"
 
 namespace {
@@ -186,6 +189,105 @@ TEST_F(DumpFile, AFileTruncatedDuringTheSendIsReported) {
   EXPECT_EQ(dump::Send(midi, path, hooks), dump::Result::Failed);
   EXPECT_TRUE(SameRow(midi.m_status.record, midi_msg::kFileChangedDuringSend));
   EXPECT_EQ(Flatten(Longs()), dump);
+}
+
+// An output paced as a system port is, on a fake clock, that notes when
+// each byte is handed on.
+class TimedOutput : public vmx::midi::Driver {
+ public:
+  struct Byte {
+    BYTE value;
+    std::chrono::microseconds at;
+  };
+  TimedOutput(vmx::midi::Clock& clock, std::shared_ptr<std::vector<Byte>> bytes) : m_clock(clock), m_bytes(bytes) {}
+  std::vector<std::string> OutputNames() override { return {"Timed"}; }
+  std::vector<std::string> InputNames() override { return {}; }
+  MMRESULT OpenOutput(std::size_t, std::unique_ptr<vmx::midi::OutputConnection>& out) override {
+    out = std::make_unique<vmx::midi::OutputPump>(std::make_unique<Sink>(m_clock, m_bytes),
+                                                  vmx::midi::PumpConfig{.bytesPerSecond = 1000, .clock = &m_clock});
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT OpenInput(std::size_t, std::unique_ptr<vmx::midi::InputConnection>&) override { return MMSYSERR_BADDEVICEID; }
+
+ private:
+  class Sink : public vmx::midi::OutputSink {
+   public:
+    Sink(vmx::midi::Clock& clock, std::shared_ptr<std::vector<Byte>> bytes) : m_clock(clock), m_bytes(bytes) {}
+    std::size_t MaxPiece() const override { return 1; }  // a time for every byte
+    MMRESULT Write(std::span<const BYTE> bytes, Kind) override {
+      for (BYTE b : bytes)
+        m_bytes->push_back({b, std::chrono::duration_cast<std::chrono::microseconds>(m_clock.Now())});
+      return MMSYSERR_NOERROR;
+    }
+
+   private:
+    vmx::midi::Clock& m_clock;
+    std::shared_ptr<std::vector<Byte>> m_bytes;
+  };
+  vmx::midi::Clock& m_clock;
+  std::shared_ptr<std::vector<Byte>> m_bytes;
+};
+
+// A MIDI file at 1000 bytes a second (a byte a millisecond): A (20 bytes) at
+// 0, B (20) at 5 ms, C (10) at 200 ms. B cannot start before A is out;
+// C starts 195 ms after B did, however late that was.
+TEST_F(DumpFile, AMidiFilesMessagesKeepTheirGapsAndNeverOutrunThePace) {
+  using namespace std::chrono_literals;
+  using Us = std::chrono::microseconds;
+  const Bytes a = SysEx(20, 1), b = SysEx(20, 2), c = SysEx(10, 3);
+  dump::Outgoing outgoing;
+  StatusRecord status;
+  ASSERT_TRUE(dump::MakeOutgoing(dump::WriteSmf({{0, a}, {5000, b}, {200000, c}}), nullptr, outgoing, status));
+  struct Case {
+    const char* what;
+    Us interval;  // the pause after each message
+    int stopInWait;  // stops asked for while the gap before C is waited out
+    std::vector<Us> starts;  // when each message's first byte was handed on
+  } cases[] = {
+      {"gaps and pace", 0us, 0, {1ms, 21ms, 216ms}},
+      // A pause longer than a gap holds the next message back; a gap longer
+      // than the pause still counts from the message's start.
+      {"with a pause of 50 ms after each message", 50ms, 0, {1ms, 71ms, 266ms}},
+      {"a stop while waiting for C", 0us, 1, {1ms, 21ms}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    vmx::midi::FakeClock clock;
+    const vmx::midi::ScopedClock scoped(clock);
+    auto bytes = std::make_shared<std::vector<TimedOutput::Byte>>();
+    midi.CloseOut();
+    vmx::midi::InstallSystemDriver(std::make_unique<TimedOutput>(clock, bytes));
+    ASSERT_NE(midi.OpenOut(0), 0);
+    int stops = 0;
+    std::vector<Us> waits;
+    dump::Hooks hooks;
+    hooks.stops = [&] { return stops; };
+    if (k.interval > 0us) hooks.afterMessage = [&] { clock.Advance(k.interval); };
+    hooks.wait = [&](vmx::midi::Clock::Duration d) {
+      waits.push_back(std::chrono::duration_cast<Us>(d));
+      stops = k.stopInWait;
+      if (!stops) clock.Advance(d);
+    };
+    std::uint64_t sent = 0;
+    const dump::Result r = dump::Send(midi, outgoing, hooks, &sent);
+    midi.CloseOut();
+    EXPECT_EQ(r, k.stopInWait ? dump::Result::Stopped : dump::Result::Sent);
+
+    Bytes got;
+    std::vector<Us> starts;
+    for (std::size_t i = 0; i < bytes->size(); ++i) {
+      got.push_back((*bytes)[i].value);
+      if ((*bytes)[i].value == 0xF0) starts.push_back((*bytes)[i].at);
+      // Never faster than the pace: a millisecond at least between two bytes.
+      if (i > 0) {
+        EXPECT_GE((*bytes)[i].at - (*bytes)[i - 1].at, 1ms) << "byte " << i;
+      }
+    }
+    EXPECT_EQ(starts, k.starts);
+    EXPECT_EQ(got, k.stopInWait ? Concat({a, b}) : Concat({a, b, c}));
+    EXPECT_EQ(sent, got.size());
+    EXPECT_EQ(waits.size(), 1u) << "only C waits for its gap";
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "status/AppCatalogue.h"
+#include "dump/Smf.h"
 #include "framework/win/FileDialog.h"
 #include "framework/win/TestSeams.h"
 #include "midi/MidiCatalogue.h"
@@ -370,6 +371,75 @@ TEST_F(LongSend, PanelPaintsTicksAndCountsButTakesNoCommandAndClosesAfterwards) 
 }  // namespace
 
 namespace {
+
+// SEND of the other forms of dump file, into a recorder.
+class SendForms : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    ::setenv("VELMORAX_MIDI_RATE", "0", 1);
+    AppTest::SetUp();
+    recorder = std::make_unique<vmx::test::RecordingMidi>();  // output 0
+    WriteSettings("[MIDI device ID]\nOut=0\n");
+    Start();
+    ui.Clear();
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    recorder.reset();
+    ::unsetenv("VELMORAX_MIDI_RATE");
+  }
+  std::unique_ptr<vmx::test::RecordingMidi> recorder;
+};
+
+TEST_F(SendForms, AMidiFileGoesWithItsGapsHexTextAsItsBytesAndAMalformedOneIsRefused) {
+  using vmx::test::Bytes;
+  const Bytes m1 = {0xF0, 0x7D, 0x01, 0xF7}, m2 = {0xF0, 0x7D, 0x02, 0x02, 0xF7};
+  const Bytes smf = vmx::dump::WriteSmf({{0, m1}, {300000, m2}});
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string content;
+    Bytes arrived;
+    std::chrono::milliseconds atLeast;
+    std::string countInTheGap;  // the count line while the gap is waited out
+    std::string box;
+  } cases[] = {
+      {"a MIDI file", "song.mid", std::string(smf.begin(), smf.end()), vmx::test::Concat(m1, m2),
+       std::chrono::milliseconds(300), "送信中...\n4 / 9 バイト", ""},
+      {"hex text", "voice.txt", "F0 7D 01 F7 ; one\n0xF0,0x7D,0x02,0x02,0xF7\n", vmx::test::Concat(m1, m2),
+       std::chrono::milliseconds(0), "", ""},
+      {"a MIDI file cut short", "cut.mid", std::string(smf.begin(), smf.begin() + 30), {}, std::chrono::milliseconds(0),
+       "", "MIDI ファイルが正しくありません。位置 0x0000001E にはチャンクの長さ分のバイト（ファイルが先に終わっています）が必要です"},
+      {"hex text with a stray letter", "bad.txt", "F0 7D x1 F7\n", {}, std::chrono::milliseconds(0), "",
+       "16進テキストの 1 行 7 桁目には16進 2 桁のバイト（\"0x\" は付けても付けなくても可）が必要です"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder->Clear();
+    ui.Clear();
+    const std::string path = dir + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.content;
+    std::string seen;
+    QTimer look;
+    look.setSingleShot(true);
+    QObject::connect(&look, &QTimer::timeout, [&] { seen = Panel()->GetDlgItemText(IDC_STATUS); });
+    look.start(150);
+    ui.QueueFileDialogAnswer(path);
+    const auto start = std::chrono::steady_clock::now();
+    vmx::win::Click(*Panel(), IDC_SEND);
+    const auto took = std::chrono::steady_clock::now() - start;
+    vmx::win::ProcessEvents();
+    Bytes arrived;
+    for (const Bytes& b : recorder->Longs()) arrived.insert(arrived.end(), b.begin(), b.end());
+    EXPECT_EQ(arrived, c.arrived);
+    EXPECT_GE(took, c.atLeast);
+    if (!c.countInTheGap.empty()) {
+      EXPECT_EQ(seen, c.countInTheGap) << "the count is of the messages' bytes";
+    }
+    EXPECT_EQ(Panel()->GetDlgItemText(IDC_STATUS), c.box.empty() ? StatusRecord::RecordText(app_msg::kSent) : "");
+    EXPECT_EQ(ui.BoxTexts(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+  }
+}
 
 // [Send] of the settings file: the pause after each message and the pace.
 class SendSettingsFile : public apptest::AppTest {
