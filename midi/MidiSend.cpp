@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -66,8 +67,14 @@ BOOL CMidi::SendFile(const std::string& path) {
     };
   }
   if (m_sendHooks.pause) {
+    // A MIDI file's gap, in short steps so that a stop asked for ends it.
     hooks.wait = [this](vmx::midi::Clock::Duration gap) {
-      m_sendHooks.pause(static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(gap).count()));
+      for (auto left = std::chrono::ceil<std::chrono::milliseconds>(gap).count();
+           left > 0 && !(m_sendHooks.stops && m_sendHooks.stops() > 0);) {
+        const auto step = std::min<decltype(left)>(left, 20);
+        m_sendHooks.pause(static_cast<unsigned>(step));
+        left -= step;
+      }
     };
   }
   return vmx::dump::Send(*this, path, hooks) == vmx::dump::Result::Sent;
