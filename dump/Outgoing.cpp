@@ -22,19 +22,26 @@ bool Beyond(const Selection& only, std::size_t count, StatusRecord& status) {
   return true;
 }
 
+// The whole messages of bytes that only picks, back to back; index counts
+// the whole messages seen so far.
+std::vector<BYTE> Picked(std::span<const BYTE> bytes, const Selection& only, std::size_t& index) {
+  std::vector<BYTE> picked;
+  Reader reader([&](const Item& item) {
+    if (item.fault != Fault::None || !only.Contains(++index)) return;
+    const auto* p = bytes.data() + item.offset;
+    picked.insert(picked.end(), p, p + item.length);
+  });
+  reader.Feed(bytes);
+  reader.Finish();
+  return picked;
+}
+
 // A raw dump: the file as it is, or the whole messages picked, back to back.
 bool Raw(std::vector<BYTE> bytes, const Selection* only, Outgoing& out, StatusRecord& status) {
   if (only) {
-    std::vector<BYTE> picked;
-    std::size_t index = 0;
-    Reader reader([&](const Item& item) {
-      if (item.fault != Fault::None || !only->Contains(++index)) return;
-      const auto* p = bytes.data() + item.offset;
-      picked.insert(picked.end(), p, p + item.length);
-    });
-    reader.Feed(bytes);
-    reader.Finish();
-    if (Beyond(*only, index, status)) return false;
+    std::size_t count = 0;
+    std::vector<BYTE> picked = Picked(bytes, *only, count);
+    if (Beyond(*only, count, status)) return false;
     bytes = std::move(picked);
   }
   out.bytes = std::move(bytes);
@@ -42,6 +49,8 @@ bool Raw(std::vector<BYTE> bytes, const Selection* only, Outgoing& out, StatusRe
   return true;
 }
 
+// Each event's bytes a part at its time; picked by number, only the whole
+// messages among them count, as in a raw dump.
 bool Smf(const std::vector<BYTE>& file, const Selection* only, Outgoing& out, StatusRecord& status) {
   std::vector<TimedMessage> messages;
   SmfError error;
@@ -49,16 +58,17 @@ bool Smf(const std::vector<BYTE>& file, const Selection* only, Outgoing& out, St
     status.Set(dump_msg::kSmfMalformed, SmfErrorTwin(error));
     return false;
   }
-  if (only && Beyond(*only, messages.size(), status)) return false;
+  std::size_t count = 0;
   std::uint64_t previous = 0;
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    const TimedMessage& m = messages[i];
-    if ((only && !only->Contains(i + 1)) || m.bytes.empty()) continue;
+  for (const TimedMessage& m : messages) {
+    const std::vector<BYTE> bytes = only ? Picked(m.bytes, *only, count) : m.bytes;
+    if (bytes.empty()) continue;
     const std::uint64_t gap = out.parts.empty() || m.micros < previous ? 0 : m.micros - previous;
     out.parts.push_back({out.bytes.size(), gap});
-    out.bytes.insert(out.bytes.end(), m.bytes.begin(), m.bytes.end());
+    out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
     previous = m.micros;
   }
+  if (only && Beyond(*only, count, status)) return false;
   if (out.bytes.empty()) {
     status.Set(dump_msg::kSmfNoSysEx);
     return false;

@@ -34,8 +34,9 @@ struct Outgoing {
 };
 
 // The file's bytes (read whole, not empty) made into what it sends; with
-// only, just those messages, numbered from 1 as velmorax info numbers a raw
-// dump's whole messages, and a MIDI file's messages in time order. Refusals:
+// only, just those messages, numbered from 1 as velmorax info numbers whole
+// messages (a MIDI file's in time order; bytes that are none have no
+// number), as velmorax convert picks them. Refusals:
 // neither F0 first nor a MIDI file nor hex text (kFileNotF0, as for any file
 // not starting with F0), a malformed MIDI file (kSmfMalformed, naming the
 // offset) or hex text (kHexMalformed, naming line and column), hex text

@@ -400,7 +400,8 @@ TEST_F(Commands, SendRefusesMalformedMidiFilesHexTextAndSelections) {
       {{"send", "-o", kSynth, "--only", "2", "one.syx"}, 1,
        "velmorax: one.syx: There is no message 2: the file has 1 messages.\n"},
       {{"send", "-o", kSynth, "--only", "1,x", "one.syx"}, 2,
-       "velmorax: message selection \"1,x\", column 3: only numbers, '-' and ',' are allowed\n"},
+       "velmorax: message selection \"1,x\", column 3: only numbers, '-' and ',' are allowed\n"
+       "Try 'velmorax send --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

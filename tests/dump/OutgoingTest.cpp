@@ -61,6 +61,11 @@ TEST(Outgoing, EachFormSendsItsMessagesAndOnlyThosePicked) {
       {"MIDI file, the first and third: the gap between them", ThreeMessageSmf(), "1,3", FileKind::Smf,
        Concat({kM1, kM3}), {{0, 0}, {4, 500000}}},
       {"MIDI file, the last: it goes at once", ThreeMessageSmf(), "3", FileKind::Smf, kM3, {{0, 0}}},
+      // An escape's bytes go as they are, but only whole messages have numbers.
+      {"MIDI file with an escape that is no message", vmx::dump::WriteSmf({{0, {0xF8}}, {1000, kM1}, {3000, kM2}}),
+       nullptr, FileKind::Smf, Concat({{0xF8}, kM1, kM2}), {{0, 0}, {1, 1000}, {5, 2000}}},
+      {"MIDI file with an escape, the second message", vmx::dump::WriteSmf({{0, {0xF8}}, {1000, kM1}, {3000, kM2}}),
+       "2", FileKind::Smf, kM2, {{0, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
