@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::uint32_t kDefaultTempo = 500000;  // µs a quarter note: 120 beats a minute
 constexpr std::uint32_t kMaxNumber = 0x0FFFFFFF;  // four bytes of seven bits
+// About twelve days. A file read can claim times up to 2^64 µs, which would
+// take billions of filler events to write; no dump is sent over days.
+constexpr std::uint64_t kMaxWrittenMicros = 1ull << 40;
 
 struct Fail {
   SmfError error;
@@ -329,6 +332,7 @@ std::vector<BYTE> WriteSmf(const std::vector<TimedMessage>& messages) {
 
   std::uint64_t tick = 0;
   auto delta = [&](std::uint64_t micros) {
+    micros = std::min(micros, kMaxWrittenMicros);
     const std::uint64_t at = micros / kMicrosPerTick + (micros % kMicrosPerTick ? 1 : 0);
     std::uint64_t d = at > tick ? at - tick : 0;
     tick += d;

@@ -63,7 +63,8 @@ bool ReadSmf(std::span<const BYTE> file, std::vector<TimedMessage>& out, SmfErro
 // minute (100 µs a tick, each time rounded up so nothing goes early). A
 // message F0 ... F7 is an F0 event; anything else (a piece, bytes outside a
 // message) an F7 escape with its bytes as they are, so reading it back gives
-// the same bytes. Times that go backwards are taken as no gap.
+// the same bytes. Times that go backwards are taken as no gap, times past
+// 2^40 µs (about twelve days) as that.
 std::vector<BYTE> WriteSmf(const std::vector<TimedMessage>& messages);
 
 // "MIDI file: at offset 0x00000016, expected ..." in either language, and
