@@ -11,13 +11,10 @@ namespace {
 
 namespace d = dumps;
 
-class ConvertCommand : public ::testing::Test {
+class ConvertCommand : public ProgramTest {
  protected:
   void SetUp() override {
-    if (!*ProgramPath()) GTEST_SKIP() << "built without the velmorax executable";
-    box.SetEnv("LANG", "C");
-    box.SetEnv("LC_ALL", std::nullopt);
-    box.SetEnv("LC_MESSAGES", std::nullopt);
+    ProgramTest::SetUp();
     box.SetEnv("VELMORAX_MIDI_RATE", std::nullopt);  // the pace comes from the options or the cable
   }
   Outcome Ok(const std::vector<std::string>& args) {
@@ -38,7 +35,6 @@ class ConvertCommand : public ::testing::Test {
     std::erase(files, "config");
     return files;
   }
-  Sandbox box;
 };
 
 const d::Bytes kReset = d::Roland(0x10, {0x42}, 0x12, {0x40, 0x00, 0x7F, 0x00});

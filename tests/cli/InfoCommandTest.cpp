@@ -12,16 +12,7 @@ namespace {
 
 namespace d = dumps;
 
-class InfoCommand : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!*ProgramPath()) GTEST_SKIP() << "built without the velmorax executable";
-    box.SetEnv("LANG", "C");
-    box.SetEnv("LC_ALL", std::nullopt);
-    box.SetEnv("LC_MESSAGES", std::nullopt);
-  }
-  Sandbox box;
-};
+class InfoCommand : public ProgramTest {};
 
 const d::Bytes kGsReset = d::Roland(0x10, {0x42}, 0x12, {0x40, 0x00, 0x7F, 0x00});
 

@@ -9,16 +9,7 @@
 namespace vmx::test {
 namespace {
 
-class NoCommand : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!*ProgramPath()) GTEST_SKIP() << "built without the velmorax executable";
-    box.SetEnv("LANG", "C.UTF-8");
-    box.SetEnv("LC_ALL", std::nullopt);
-    box.SetEnv("LC_MESSAGES", std::nullopt);
-  }
-  Sandbox box;
-};
+class NoCommand : public ProgramTest {};
 
 TEST_F(NoCommand, TheTerminalCommandsLoadNoQt) {
   // The dynamic loader's own account of every library it maps.

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace vmx::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -90,5 +92,15 @@ class Sandbox {
 
 // The executable under test.
 const char* ProgramPath();
+
+// A test of the executable in a sandbox of its own (English, no MIDI system);
+// skipped in a build without the executable.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!*ProgramPath()) GTEST_SKIP() << "built without the velmorax executable";
+  }
+  Sandbox box;
+};
 
 }  // namespace vmx::test
