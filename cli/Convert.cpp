@@ -18,6 +18,7 @@
 #include "dump/DumpCatalogue.h"
 #include "dump/DumpLoad.h"
 #include "dump/HexText.h"
+#include "dump/Outgoing.h"
 #include "dump/Reader.h"
 #include "dump/Smf.h"
 #include "files/Recording.h"
@@ -50,11 +51,10 @@ struct Piece {
   std::size_t index = 0;  // its number in velmorax info; 0: no whole message
 };
 
-// The input's messages, whatever its form. decoded holds the bytes the pieces
-// point into.
+// The input's messages, whatever its form. decoded holds the bytes the
+// pieces point into.
 struct Input {
-  std::vector<BYTE> decoded;
-  std::vector<dump::TimedMessage> timed;
+  dump::Outgoing decoded;
   bool midi = false;
   std::vector<Piece> pieces;
   std::size_t messages = 0;
@@ -68,32 +68,24 @@ void Tile(std::span<const BYTE> bytes, std::uint64_t micros, Input& in) {
   }
 }
 
-// Told by content: "MThd", hex text, else raw bytes that begin with F0.
+// Told by content as a send tells it: a MIDI file ("MThd"), hex text, or a
+// raw dump beginning with F0. A MIDI file's messages keep their times from
+// its first one.
 bool Decode(const std::string& path, std::vector<BYTE> file, Input& in, const Io& io) {
-  const bool japanese = io.language == Language::Japanese;
-  if (dump::IsSmf(file)) {
-    dump::SmfError error;
-    if (!dump::ReadSmf(file, in.timed, error)) {
-      io.Error(EscapeControls(path) + ": " + dump::SmfErrorText(error, japanese));
-      return false;
-    }
-    in.midi = true;
-    for (const dump::TimedMessage& m : in.timed) Tile(m.bytes, m.micros, in);
-    return true;
-  }
-  if (dump::LooksLikeHexText(file)) {
-    dump::HexError error;
-    if (!dump::ReadHexText(file, in.decoded, error)) {
-      io.Error(EscapeControls(path) + ": " + dump::HexErrorText(error, japanese));
-      return false;
-    }
-  } else if (file.front() != 0xF0) {
-    io.Error(EscapeControls(path) + ": " + RowText(dump_msg::kFileNotF0, io.language));
+  StatusRecord status;
+  if (!dump::MakeOutgoing(std::move(file), nullptr, in.decoded, status)) {
+    io.Error(EscapeControls(path) + ": " + StatusText(status, io.language));
     return false;
-  } else {
-    in.decoded = std::move(file);
   }
-  Tile(in.decoded, 0, in);
+  in.midi = in.decoded.kind == dump::FileKind::Smf;
+  const std::span<const BYTE> bytes(in.decoded.bytes);
+  const auto& parts = in.decoded.parts;
+  std::uint64_t micros = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    micros += parts[i].gapMicros;
+    const std::size_t end = i + 1 < parts.size() ? parts[i + 1].offset : bytes.size();
+    Tile(bytes.subspan(parts[i].offset, end - parts[i].offset), micros, in);
+  }
   return true;
 }
 

@@ -205,7 +205,7 @@ const std::vector<CommandRow>& CommandRows() {
         "instrument) or hex text (.txt: one message per line, \"F0 43 ... F7\"). The\n"
         "kind of OUT comes from its name or --to; IN is told by its content: a MIDI\n"
         "file (\"MThd\"), hex text, or a raw dump (F0 first). A MIDI file read keeps\n"
-        "its own times. OUT is written under a temporary name and renamed when whole,\n"
+        "its gaps. OUT is written under a temporary name and renamed when whole,\n"
         "and is never IN itself. IN may be - (standard input), OUT - (standard output).\n",
         "ダンプファイル（変換元）のメッセージを、生のダンプ（.syx、.blk、.dmp）、MIDI\n"
         "ファイル（.mid: フォーマット 0、1トラック、各メッセージは F0 イベント。送信の\n"
@@ -213,7 +213,7 @@ const std::vector<CommandRow>& CommandRows() {
         "（.txt: 1行に1メッセージ、\"F0 43 ... F7\"）のいずれかとして変換先に書きます。\n"
         "変換先の種類は名前か --to で決まります。変換元は内容で判別します: MIDI ファイル\n"
         "（\"MThd\"）、16進テキスト、生のダンプ（先頭が F0）。MIDI ファイルを読んだときは\n"
-        "その時刻をそのまま使います。変換先は一時的な名前で書き終えてから名前を変える\n"
+        "その間隔をそのまま使います。変換先は一時的な名前で書き終えてから名前を変える\n"
         "ので、書きかけが残ることはなく、変換元を上書きすることもありません。\n"
         "変換元には - （標準入力）、変換先には - （標準出力）も使えます。\n"},
        {{kTo, {"the kind of OUT: raw, mid or hex (default: from\n"
