@@ -18,9 +18,9 @@ namespace vmx::dump {
 enum class FileKind { Raw, Smf, HexText };
 
 struct Outgoing {
-  // Where a part begins in bytes, and how long after the start of the part
-  // before it it may start at the earliest: a MIDI file's gap between two
-  // messages (the first part goes at once).
+  // Where a part begins in bytes, and how long after the part before it has
+  // gone out it may start at the earliest: a MIDI file's gap between two
+  // messages, the difference of their times (the first part goes at once).
   struct Part {
     std::size_t offset = 0;
     std::uint64_t gapMicros = 0;

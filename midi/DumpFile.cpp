@@ -26,7 +26,6 @@ class Sender {
       const std::size_t begin = parts[k].offset;
       const std::size_t finish = k + 1 < parts.size() ? parts[k + 1].offset : n;
       if (k > 0 && !Gap(parts[k].gapMicros)) return Ended(data, begin, n);
-      m_partStart = m_clock.Now();
       for (std::size_t chunk = begin; chunk < finish; chunk += kChunkBytes) {
         const std::size_t end = std::min(finish, chunk + kChunkBytes);
         std::size_t i = chunk;
@@ -88,13 +87,16 @@ class Sender {
     return m_result;
   }
 
-  // Waits until the part may start, gapMicros after the one before started;
-  // false when a stop came meanwhile (or before). A gap is held to the
-  // longest pause after a message the settings take: a longer one is a
-  // song's silence, not an instrument's need, and would hold the window.
+  // Waits until the part may start, gapMicros after the last block before it
+  // was out; false when a stop came meanwhile (or before). Counted from the
+  // end, the gap holds wherever the output puts a message's time: at its
+  // first byte (a cable) or at its last (a JACK event, which carries the
+  // message whole). A gap is held to the longest pause after a message the
+  // settings take: a longer one is a song's silence, not an instrument's
+  // need, and would hold the window.
   bool Gap(std::uint64_t gapMicros) {
     const std::uint64_t most = std::uint64_t{send_settings::kMaxIntervalMs} * 1000;
-    const midi::Clock::Duration due = m_partStart + std::chrono::microseconds(std::min(gapMicros, most));
+    const midi::Clock::Duration due = m_lastOut + std::chrono::microseconds(std::min(gapMicros, most));
     const midi::Clock::Duration now = m_clock.Now();
     if (due > now && !Asked()) {
       if (m_hooks.wait) m_hooks.wait(due - now);
@@ -110,6 +112,7 @@ class Sender {
       m_result = Result::Failed;
       return false;
     }
+    m_lastOut = m_clock.Now();
     sent += n;
     m_inMessage = p[n - 1] != kEox;
     return !Stop(Asked());
@@ -136,7 +139,7 @@ class Sender {
   CMidi& m_midi;
   const Hooks& m_hooks;
   midi::Clock& m_clock;
-  midi::Clock::Duration m_partStart{0};
+  midi::Clock::Duration m_lastOut{0};  // when the last block was out
   bool m_inMessage = false;
   bool m_stopping = false;
   bool m_cut = false;  // a message was ended early with an F7

@@ -4,8 +4,8 @@
 // out. That then goes out in 256-byte chunks, in order; every byte between
 // an F7 and the next F0 is left out wherever the chunks fall, so the
 // instrument gets exactly the file's messages. A MIDI file's messages each
-// wait for their gap, measured from the start of the message before, and
-// never go faster than the output's pace, which holds for every byte.
+// wait for their gap after the message before has gone out, and never go
+// faster than the output's pace, which holds for every byte.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "dump/Smf.h"
 #include "midi/Midi.h"
 #include "tests/integration/support/JackInstrument.h"
 
@@ -78,6 +79,33 @@ TEST_F(SendReceiveFile, DumpFileArrivesAtTheInstrumentByteForByte) {
   ASSERT_TRUE(m_midi.SendFile(path)) << m_midi.m_status.text;
   ASSERT_TRUE(m_synth->WaitReceived(dump.size(), 10s)) << m_synth->ReceivedCount() << " arrived; " << m_synth->Error();
   EXPECT_TRUE(m_synth->Received() == dump);
+}
+
+// A MIDI file's messages reach the instrument with the gaps its times give,
+// in JACK's event times: a message lands in the cycle after it was handed on.
+TEST_F(SendReceiveFile, MidiFileArrivesByteForByteWithItsGaps) {
+  const Bytes m1 = MakeSysEx(20, 1), m2 = MakeSysEx(300, 2), m3 = MakeSysEx(6, 3);
+  const Bytes smf = vmx::dump::WriteSmf({{0, m1}, {200000, m2}, {400000, m3}});
+  const std::string path = (m_dir / "three.mid").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), smf.size());
+
+  const WORD device = Output(m_synth->InputPort());
+  ASSERT_NE(device, 0xFFFF) << "no output named " << m_synth->InputPort();
+  ASSERT_NE(m_midi.OpenOut(device), 0) << m_midi.m_status.text;
+  ASSERT_TRUE(m_midi.SendFile(path)) << m_midi.m_status.text;
+  Bytes all = m1;
+  all.insert(all.end(), m2.begin(), m2.end());
+  all.insert(all.end(), m3.begin(), m3.end());
+  ASSERT_TRUE(m_synth->WaitReceived(all.size(), 10s)) << m_synth->ReceivedCount() << " arrived; " << m_synth->Error();
+  EXPECT_TRUE(m_synth->Received() == all);
+  std::vector<std::uint32_t> starts;  // JACK's frame times
+  for (const JackInstrument::Event& e : m_synth->Events())
+    if (!e.bytes.empty() && e.bytes.front() == 0xF0) starts.push_back(e.frame);
+  ASSERT_EQ(starts.size(), 3u);
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    const double ms = 1000.0 * static_cast<std::uint32_t>(starts[i] - starts[i - 1]) / m_synth->SampleRate();
+    EXPECT_GE(ms, 200.0) << "between messages " << i << " and " << i + 1;
+  }
 }
 
 TEST_F(SendReceiveFile, DumpFromTheInstrumentIsRecordedWhilePollingAtThePanelsPace) {

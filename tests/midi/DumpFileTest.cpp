@@ -229,8 +229,11 @@ class TimedOutput : public vmx::midi::Driver {
 };
 
 // A MIDI file at 1000 bytes a second (a byte a millisecond): A (20 bytes) at
-// 0, B (20) at 5 ms, C (10) at 200 ms. B cannot start before A is out;
-// C starts 195 ms after B did, however late that was.
+// 0, B (20) at 5 ms, C (10) at 200 ms. Each waits its gap once the one before
+// is out, so no output (one that times a message by its first byte, or JACK
+// by its last) brings two closer than the file has them. (The pacer makes
+// up a short idle cable as it makes up a late wake-up: B's first bytes go
+// together, at its time.)
 TEST_F(DumpFile, AMidiFilesMessagesKeepTheirGapsAndNeverOutrunThePace) {
   using namespace std::chrono_literals;
   using Us = std::chrono::microseconds;
@@ -241,14 +244,14 @@ TEST_F(DumpFile, AMidiFilesMessagesKeepTheirGapsAndNeverOutrunThePace) {
   struct Case {
     const char* what;
     Us interval;  // the pause after each message
-    int stopInWait;  // stops asked for while the gap before C is waited out
+    std::size_t stopInWait;  // a stop is asked for while this wait (from 1) goes on; 0: none
     std::vector<Us> starts;  // when each message's first byte was handed on
   } cases[] = {
-      {"gaps and pace", 0us, 0, {1ms, 21ms, 216ms}},
-      // A pause longer than a gap holds the next message back; a gap longer
-      // than the pause still counts from the message's start.
-      {"with a pause of 50 ms after each message", 50ms, 0, {1ms, 71ms, 266ms}},
-      {"a stop while waiting for C", 0us, 1, {1ms, 21ms}},
+      {"gaps and pace", 0us, 0, {1ms, 25ms, 236ms}},
+      // A pause longer than a gap holds the next message back; a longer gap
+      // is not lengthened by it.
+      {"with a pause of 50 ms after each message", 50ms, 0, {1ms, 71ms, 286ms}},
+      {"a stop while waiting for C", 0us, 2, {1ms, 25ms}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -265,8 +268,8 @@ TEST_F(DumpFile, AMidiFilesMessagesKeepTheirGapsAndNeverOutrunThePace) {
     if (k.interval > 0us) hooks.afterMessage = [&] { clock.Advance(k.interval); };
     hooks.wait = [&](vmx::midi::Clock::Duration d) {
       waits.push_back(std::chrono::duration_cast<Us>(d));
-      stops = k.stopInWait;
-      if (!stops) clock.Advance(d);
+      if (waits.size() == k.stopInWait) stops = 1;
+      else clock.Advance(d);
     };
     std::uint64_t sent = 0;
     const dump::Result r = dump::Send(midi, outgoing, hooks, &sent);
@@ -278,15 +281,14 @@ TEST_F(DumpFile, AMidiFilesMessagesKeepTheirGapsAndNeverOutrunThePace) {
     for (std::size_t i = 0; i < bytes->size(); ++i) {
       got.push_back((*bytes)[i].value);
       if ((*bytes)[i].value == 0xF0) starts.push_back((*bytes)[i].at);
-      // Never faster than the pace: a millisecond at least between two bytes.
-      if (i > 0) {
-        EXPECT_GE((*bytes)[i].at - (*bytes)[i - 1].at, 1ms) << "byte " << i;
-      }
+      // Never faster than the pace: by any time, no more bytes than a
+      // millisecond each since the send began.
+      EXPECT_GE((*bytes)[i].at, Us((i + 1) * 1000)) << "byte " << i;
     }
     EXPECT_EQ(starts, k.starts);
     EXPECT_EQ(got, k.stopInWait ? Concat({a, b}) : Concat({a, b, c}));
     EXPECT_EQ(sent, got.size());
-    EXPECT_EQ(waits.size(), 1u) << "only C waits for its gap";
+    EXPECT_EQ(waits.size(), k.interval > 0us ? 1u : 2u) << "the pause covers B's gap";
   }
 }
 

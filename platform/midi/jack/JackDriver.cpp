@@ -475,6 +475,13 @@ class JackOutput final : public OutputSink, public RtPort {
       m_idleFrames += frames;
     }
     const bool idle = m_idleFrames >= m_holdFrames;
+    // Events go at the start of the cycle, but those after an empty ring at
+    // the frame one period after they were handed on (a constant latency).
+    jack_nframes_t at = 0;
+    if (const std::uint64_t mark = m_startFrame.exchange(0, std::memory_order_acq_rel)) {
+      const jack_nframes_t since = jack_last_frame_time(m_core->Client()) - static_cast<jack_nframes_t>(mark >> 1);
+      if (since > 0 && since <= frames) at = frames - since;
+    }
     std::size_t sent = 0;
     for (;;) {
       jack_ringbuffer_data_t vec[2];
@@ -483,7 +490,7 @@ class JackOutput final : public OutputSink, public RtPort {
                           reinterpret_cast<const std::uint8_t*>(vec[1].buf), vec[1].len};
       const JackFramer::Event e = m_framer.Next(view, idle);
       if (e.size == 0 || e.size > jack_midi_max_event_size(buffer)) break;  // the rest waits for the next period
-      jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, e.size);
+      jack_midi_data_t* out = jack_midi_event_reserve(buffer, at, e.size);
       if (!out) break;
       view.CopyTo(out, e.size);
       jack_ringbuffer_read_advance(m_ring, e.size);
@@ -501,6 +508,11 @@ class JackOutput final : public OutputSink, public RtPort {
   // The sending thread only (and the destructor, once the pump's thread is joined).
   bool Gone() { return m_watch.Gone(); }
   void Put(std::span<const BYTE> bytes) {
+    // Bytes after an empty ring begin a message that may follow a pause: the
+    // frame they came at lets the process callback place them one period
+    // later, so that the pause survives the cycle they land in.
+    if (jack_ringbuffer_read_space(m_ring) == 0)
+      m_startFrame.store((std::uint64_t{jack_frame_time(m_core->Client())} << 1) | 1, std::memory_order_release);
     jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     m_written.fetch_add(bytes.size(), std::memory_order_release);
   }
@@ -520,6 +532,7 @@ class JackOutput final : public OutputSink, public RtPort {
 
   std::atomic<std::uint64_t> m_written{0};    // bytes put into the ring
   std::atomic<std::uint64_t> m_readTotal{0};  // bytes the process callback took out
+  std::atomic<std::uint64_t> m_startFrame{0};  // (frame << 1) | 1 of bytes put into an empty ring; 0: none
   std::atomic<bool> m_closing{false};         // the process callback sends nothing more
   Signal m_space;                             // posted when the process callback made room
 

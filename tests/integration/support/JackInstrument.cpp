@@ -75,12 +75,14 @@ JackInstrument::JackInstrument(std::string name, std::string server, bool realti
         },
         nullptr);
   }
+  m_rtClient = c;
   if (!m_in || !m_out || jack_set_process_callback(c, &JackInstrument::ProcessThunk, this) != 0 ||
       jack_activate(c) != 0) {
     m_error = "cannot set up JACK client " + m_name;
     jack_client_close(c);
     return;
   }
+  m_sampleRate = jack_get_sample_rate(c);
   m_client = c;
 }
 
@@ -114,6 +116,7 @@ void JackInstrument::Receive(void* buffer) {
   const std::size_t firstEvent = m_recvEventCount.load(std::memory_order_relaxed);
   std::size_t bytes = m_recvBytes.load(std::memory_order_relaxed);
   std::size_t events = firstEvent;
+  const jack_nframes_t cycle = count ? jack_last_frame_time(Client(m_rtClient)) : 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t ev;
     if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
@@ -122,7 +125,7 @@ void JackInstrument::Receive(void* buffer) {
       continue;
     }
     std::memcpy(m_recvStore.data() + bytes, ev.buffer, ev.size);
-    m_recvEvents[events] = {bytes, ev.size, {}};
+    m_recvEvents[events] = {bytes, ev.size, {}, cycle + ev.time};
     bytes += ev.size;
     ++events;
   }
@@ -189,7 +192,7 @@ std::vector<JackInstrument::Event> JackInstrument::Events() const {
   for (std::size_t i = 0; i < n; ++i) {
     const EventRecord& r = m_recvEvents[i];
     const auto first = m_recvStore.begin() + static_cast<std::ptrdiff_t>(r.offset);
-    out.push_back({r.arrival, Bytes(first, first + static_cast<std::ptrdiff_t>(r.size))});
+    out.push_back({r.arrival, Bytes(first, first + static_cast<std::ptrdiff_t>(r.size)), r.frame});
   }
   return out;
 }

@@ -50,6 +50,10 @@ class JackInstrument {
   struct Event {
     Clock::time_point arrival;  // when the process callback had read it (never before it was sent)
     Bytes bytes;
+    // Its time on JACK's clock: the cycle's first frame plus the event's
+    // offset in it, as a receiver that keeps event times (a hardware port)
+    // plays it. Differences (modulo 2^32) in frames of SampleRate().
+    std::uint32_t frame = 0;
   };
 
   struct SendOptions {
@@ -81,6 +85,7 @@ class JackInstrument {
   // Everything received so far, in order, and the events that carried it.
   Bytes Received() const;
   std::vector<Event> Events() const;
+  std::uint32_t SampleRate() const { return m_sampleRate; }
   std::size_t ReceivedCount() const { return m_recvBytes.load(std::memory_order_acquire); }
   bool WaitReceived(std::size_t n, std::chrono::milliseconds timeout) const;
 
@@ -98,6 +103,7 @@ class JackInstrument {
     std::size_t offset;
     std::size_t size;
     Clock::time_point arrival;
+    std::uint32_t frame = 0;  // as Event::frame
   };
   struct Job {
     Bytes bytes;
@@ -113,6 +119,7 @@ class JackInstrument {
   std::string m_name;
   std::string m_error;
   void* m_client = nullptr;  // jack_client_t
+  void* m_rtClient = nullptr;  // the same, for the process callback (set before it can run)
   void* m_in = nullptr;      // jack_port_t
   void* m_out = nullptr;
 
@@ -124,6 +131,7 @@ class JackInstrument {
   std::atomic<std::size_t> m_recvEventCount{0};
   std::atomic<bool> m_recvOverflow{false};
   std::atomic<bool> m_shutDown{false};  // the server threw the client out
+  std::uint32_t m_sampleRate = 48000;
 
   // Sending: jobs are appended under the mutex; the process callback only
   // try-locks it, so it never waits, and never frees a job.
