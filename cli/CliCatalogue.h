@@ -169,4 +169,10 @@ inline constexpr MessageRecord kConvertSameFile{310, 0x6000, "変換先が変換
                                                 "OUT is the input file itself; it is not overwritten: {}"};
 inline constexpr MessageRecord kConvertNoMessages{312, 0x6000, "書き出すメッセージがありません: {}",
                                                   "There is no message to write: {}"};
+// velmorax info of a file that is not a raw dump.
+inline constexpr MessageRecord kInfoMidiFile{
+    315, 0x6000, "MIDI ファイル: 送信するメッセージを時刻順に並べたバイト列で、位置もその中のものです",
+    "a MIDI file: its messages as they are sent, in time order, back to back; offsets count those bytes"};
+inline constexpr MessageRecord kInfoHexText{317, 0x6000, "16進テキスト: 位置は読み取ったバイト列の中のものです",
+                                            "hex text: offsets count the bytes it holds"};
 }  // namespace cli_msg

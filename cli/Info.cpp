@@ -10,6 +10,9 @@
 #include "cli/Signals.h"
 #include "dump/Report.h"
 #include "dump/DumpLoad.h"
+#include "dump/HexText.h"
+#include "dump/Outgoing.h"
+#include "dump/Smf.h"
 #include "platform/Text.h"
 
 namespace vmx::cli {
@@ -63,12 +66,30 @@ int RunInfo(const Options& options, const Io& io) {
       code = kExitFailure;
       continue;
     }
+    // A MIDI file or hex text is looked into as it is sent: its messages back
+    // to back, numbered as send --only and convert --only number them.
+    const char* form = "raw";
+    if (dump::IsSmf(file.bytes) || dump::LooksLikeHexText(file.bytes)) {
+      dump::Outgoing outgoing;
+      if (!dump::MakeOutgoing(std::move(file.bytes), nullptr, outgoing, status)) {
+        std::fflush(io.out);
+        io.Error(path + ": " + StatusText(status, io.language));
+        code = kExitFailure;
+        continue;
+      }
+      form = outgoing.kind == dump::FileKind::Smf ? "midi" : "hex";
+      file.bytes = std::move(outgoing.bytes);
+    }
     const std::string shownPath = EscapeControls(path);
     std::string line;
     bool first = true;
-    if (options.json) out.Put("{\"file\":" + dump::JsonString(path) + ",\"size\":" +
-                              std::to_string(file.bytes.size()) + ",\"items\":[");
+    // The form only where it is not a raw dump, so the JSON of one is as it was.
+    if (options.json)
+      out.Put("{\"file\":" + dump::JsonString(path) + (form[0] == 'r' ? "" : ",\"form\":\"" + std::string(form) + "\"") +
+              ",\"size\":" + std::to_string(file.bytes.size()) + ",\"items\":[");
     else if (options.operands.size() > 1) out.Put(shownPath + ":\n");
+    if (!options.json && form[0] != 'r')
+      out.Put(Format(form[0] == 'm' ? cli_msg::kInfoMidiFile : cli_msg::kInfoHexText, io.language) + "\n");
     const dump::Tally tally = dump::Inspect(file.bytes, [&](std::uint64_t index, const dump::Item& item,
                                                             const dump::Description& d) {
       if (options.json) {

@@ -184,13 +184,16 @@ const std::vector<CommandRow>& CommandRows() {
         "verdict with the rule applied, and a line for each framing fault (bytes\n"
         "outside any message, a status byte inside one, a message without its F7, an\n"
         "F7 without its F0); then a summary line. Exit status 0 when every checksum\n"
-        "holds and nothing is out of place, 1 otherwise.\n",
+        "holds and nothing is out of place, 1 otherwise. A MIDI file or hex text is\n"
+        "looked into as it is sent: its messages back to back, numbered as send --only\n"
+        "and convert --only pick them.\n",
         "各ダンプファイル（- は標準入力）を読み、メッセージごとに1行表示します: 番号、\n"
         "位置、長さ、メーカー、メッセージの種類、チェックサムの判定と使った規則。\n"
         "フレーミングエラー（メッセージの外のバイト、メッセージ中のステータスバイト、F7\n"
         "のないメッセージ、F0 のない F7）もそれぞれ1行に表示し、最後に集計を1行\n"
         "表示します。終了コードは、すべてのチェックサムが正しく、エラーがなければ 0、\n"
-        "それ以外は 1 です。\n"},
+        "それ以外は 1 です。MIDI ファイルと16進テキストは送信するバイト列として調べ、\n"
+        "send --only や convert --only と同じ番号を付けます。\n"},
        {{kNames, {"the patch names the messages hold, under each message", "メッセージに含まれる音色名を各メッセージの下に表示"}},
         {kJson, {"one JSON object per file, for scripts", "ファイルごとに JSON オブジェクトを1つ出力（スクリプト用）"}},
         kHelpRow}},

@@ -79,6 +79,26 @@ TEST_F(InfoCommand, FilesAsSendReadsThemAndJsonForScripts) {
   EXPECT_EQ(o.err, "velmorax: missing.syx: File not Found.\nvelmorax: empty.syx: Specifed file is empty.\n");
 }
 
+TEST_F(InfoCommand, AMidiFileAndHexTextAreLookedIntoAsTheyAreSent) {
+  // Bytes before, between and after the messages, which a MIDI file keeps as escapes.
+  box.Write("mixed.syx", d::Concat({kGsReset, {0x01}, d::Dx7Bank({"BRASS   1"}), d::TuningDump(0x7F, 2, "Kirnberger"), {0xF0}}));
+  for (const char* name : {"mixed.mid", "mixed.txt"}) ASSERT_EQ(box.Run({"convert", "mixed.syx", name}).exitCode, 0);
+  const Outcome raw = box.Run({"info", "--names", "mixed.syx"});
+  Outcome o = box.Run({"info", "--names", "mixed.mid"});
+  EXPECT_EQ(o.exitCode, raw.exitCode);
+  EXPECT_EQ(o.out, "a MIDI file: its messages as they are sent, in time order, back to back; offsets count those bytes\n" + raw.out);
+  o = box.Run({"info", "--names", "mixed.txt"});
+  EXPECT_EQ(o.out, "hex text: offsets count the bytes it holds\n" + raw.out);
+  o = box.Run({"info", "--json", "mixed.mid"});
+  EXPECT_TRUE(o.out.starts_with("{\"file\":\"mixed.mid\",\"form\":\"midi\",\"size\":")) << o.out;
+  // A malformed one is refused as send refuses it, and the next file is looked into.
+  box.Write("bad.mid", d::Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 3, 0, 1, 0, 96});
+  o = box.Run({"info", "bad.mid", "mixed.syx"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "velmorax: bad.mid: MIDI file: at offset 0x00000008, expected format 0, 1 or 2\n");
+  EXPECT_NE(o.out.find("mixed.syx:\n#1  "), std::string::npos) << o.out;
+}
+
 TEST_F(InfoCommand, SendWarnsBeforeTheFirstByteAndCheckRefusesBeforeThePort) {
   const d::Bytes bad = d::Flipped(d::Dx7Voice("TUB BELLS"), 40);
   box.Write("bad.syx", d::Concat({kGsReset, bad}));
