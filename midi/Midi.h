@@ -87,6 +87,10 @@ class CMidi {
   // bytes are the caller's whatever happens to the file's name meanwhile.
   BOOL StartReceiveToFile(const CFile& recording);
   BOOL PollReceiveToFile(DWORD* byteCount);
+  // After a PollReceiveToFile that handed a block over: the bytes of the
+  // blocks of its batch that follow it and are wholly in the file, taken at
+  // once (as that many polls would); 0 when there are none.
+  DWORD TakeWrittenBlocks();
   BOOL StopReceiveToFile();
   // System-Exclusive bytes the open input's driver could not keep since the
   // port was opened (its staging bound exceeded, or the system dropped a
@@ -182,6 +186,10 @@ class CMidi {
   void SetMidiFailure(MMRESULT r) { m_status = MidiFailure(r); }
   void ClearBatch();
   void AddBlock(const void* data, DWORD n);
+  void NoteOpenMessage(const BYTE* data, DWORD n);
+  // PollReceive without bringing the counts up to date: the block's bytes to
+  // destination, or appended to *append when that is given.
+  BOOL TakeBlock(DWORD* byteCount, BYTE* destination, std::vector<BYTE>* append);
   bool WriteBatch();
   void NoteWriteFailure(const CFileException& e);
   BOOL HandNextBlock(DWORD* byteCount);

@@ -53,15 +53,27 @@ void CMidi::ClearBatch() {
   m_recvBatch.next = m_recvBatch.handed = m_recvBatch.written = 0;
 }
 
+// The open message after n more bytes of the recording: only its last F0
+// or F7 matters, so the block is read from its end.
+void CMidi::NoteOpenMessage(const BYTE* data, DWORD n) {
+  for (DWORD i = n; i-- > 0;) {
+    if (data[i] == 0xF7) {
+      m_openMessageBytes = 0;
+      return;
+    }
+    if (data[i] == 0xF0) {
+      m_openMessageBytes = n - i;
+      return;
+    }
+  }
+  if (m_openMessageBytes > 0) m_openMessageBytes += n;
+}
+
 // One block's bytes into the batch.
 void CMidi::AddBlock(const void* data, DWORD n) {
   if (n == 0) return;
   const std::span bytes(static_cast<const BYTE*>(data), n);
-  for (const BYTE b : bytes) {
-    if (b == 0xF0) m_openMessageBytes = 1;
-    else if (b == 0xF7) m_openMessageBytes = 0;
-    else if (m_openMessageBytes > 0) ++m_openMessageBytes;
-  }
+  NoteOpenMessage(bytes.data(), n);
   m_recvBatch.bytes.insert(m_recvBatch.bytes.end(), bytes.begin(), bytes.end());
   m_recvBatch.sizes.push_back(n);
 }
@@ -228,8 +240,12 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
 }
 
 BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
-  m_status.Reset();
   UpdateCounts();
+  return TakeBlock(byteCount, destination, nullptr);
+}
+
+BOOL CMidi::TakeBlock(DWORD* byteCount, BYTE* destination, std::vector<BYTE>* append) {
+  m_status.Reset();
   if (m_receiveReport.failure != MMSYSERR_NOERROR) {
     // No block goes back to the driver any more; what it still holds is
     // given back by the reset, and each block with bytes is taken in turn.
@@ -241,7 +257,8 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
       const WORD k = m_inQueue[0];
       const BYTE* data = nullptr;
       const DWORD n = TakeForGood(&data);
-      if (n > 0) std::memcpy(destination, data, n);
+      if (n > 0 && append) append->insert(append->end(), data, data + n);
+      else if (n > 0) std::memcpy(destination, data, n);
       FreeBlock(k);
       if (n > 0) {
         *byteCount = n;
@@ -259,7 +276,9 @@ BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
   // dwBytesRecorded is the driver's until MHDR_DONE is seen.
   if (!IsDone(h)) return FALSE;
   const DWORD n = std::min(h.dwBytesRecorded, h.dwBufferLength);
-  std::memcpy(destination, h.lpData, n);
+  const BYTE* data = reinterpret_cast<const BYTE*>(h.lpData);
+  if (append) append->insert(append->end(), data, data + n);
+  else std::memcpy(destination, data, n);
   *byteCount = n;
   // The header stays prepared between uses.
   const MMRESULT r = midiInAddBuffer(m_hMidiIn, &h, kHeaderSize);
@@ -325,18 +344,24 @@ BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
   ReceiveBatch& b = m_recvBatch;
   if (b.next < b.sizes.size()) return HandNextBlock(byteCount);
   if (!b.reportWaits) {
-    // Every block completed by now, up to the batch's size.
+    // Every block completed by now, up to the batch's size, straight from
+    // the driver's blocks into the batch; the counts once for all of them,
+    // as they are after the last.
     ClearBatch();
     while (b.bytes.size() < kBatchBytes) {
       DWORD n = 0;
-      if (!PollReceive(&n, m_transfer)) {
+      const std::size_t at = b.bytes.size();
+      if (!TakeBlock(&n, nullptr, &b.bytes)) {
         // Nothing more, or the port's failure told once: that comes after the blocks.
         b.reportWaits = !m_status.IsSuccess();
         b.report = m_status;
         break;
       }
-      AddBlock(m_transfer, n);
+      if (n == 0) continue;
+      NoteOpenMessage(b.bytes.data() + at, n);
+      b.sizes.push_back(n);
     }
+    UpdateCounts();
     WriteBatch();
     m_status.Reset();  // each block the write missed says so
     if (!b.sizes.empty()) return HandNextBlock(byteCount);
@@ -346,6 +371,16 @@ BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
     m_status = b.report;
   }
   return TRUE;
+}
+
+DWORD CMidi::TakeWrittenBlocks() {
+  ReceiveBatch& b = m_recvBatch;
+  DWORD taken = 0;
+  while (b.next < b.sizes.size() && b.handed + b.sizes[b.next] <= b.written) {
+    b.handed += b.sizes[b.next];
+    taken += b.sizes[b.next++];
+  }
+  return taken;
 }
 
 BOOL CMidi::StopReceiveToFile() {

@@ -78,6 +78,7 @@ BOOL CReceiveSession::StartAt(const std::string& path) {
 
 BOOL CReceiveSession::StartReception() {
   m_running = m_stopped = m_portEnded = false;
+  m_refreshedAt.reset();
   m_told = 0;
   m_faults.clear();
   m_inspection = {};
@@ -103,8 +104,26 @@ CReceiveSession::Block CReceiveSession::Poll() {
   block.written = m_midi.PollReceiveToFile(&block.bytes) == TRUE;
   // The port's end is told once, after every byte that came before it.
   if (block.written && !m_midi.m_status.IsSuccess()) m_portEnded = true;
-  Refresh();
+  // The blocks written with it go together: a poll for each would cost more
+  // than their bytes do.
+  else if (block.written && block.bytes) block.bytes += m_midi.TakeWrittenBlocks();
+  // A poll a message: the faults' texts are made again only when what they
+  // tell has changed.
+  const CMidi::ReceiveReport& r = m_midi.GetReceiveReport();
+  const bool open = m_midi.GetOpenMessageBytes() != 0;
+  if (!m_refreshedAt || !m_refreshedAt->Same(r, m_portEnded, open)) {
+    Refresh();
+    m_refreshedAt = PollState{r, m_portEnded, open};
+  }
   return block;
+}
+
+bool CReceiveSession::PollState::Same(const CMidi::ReceiveReport& r, bool ended, bool open) const {
+  const CMidi::ReceiveReport& a = report;
+  return portEnded == ended && openMessage == open && a.failure == r.failure && a.writeFailed == r.writeFailed &&
+         a.writeCause == r.writeCause && a.incompleteBytes == r.incompleteBytes && a.lostBytes == r.lostBytes &&
+         a.overruns == r.overruns && a.xruns == r.xruns && a.partials == r.partials &&
+         a.partialBytes == r.partialBytes && a.partialAt == r.partialAt;
 }
 
 void CReceiveSession::Stop() {

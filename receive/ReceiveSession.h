@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,11 @@ class CReceiveSession {
   void Abandon();
 
   struct Block {
-    DWORD bytes = 0;      // the block's size; 0: none was waiting
+    DWORD bytes = 0;      // the blocks' size; 0: none was waiting
     bool written = true;  // false: it did not reach the recording (a WriteFailed fault)
   };
-  // The oldest completed block into the recording.
+  // The oldest completed block into the recording, and with it the blocks
+  // after it that went into the file in the same write.
   Block Poll();
   // Every byte still waiting written, the recording's end checked; the
   // recording stays open for the save.
@@ -118,6 +120,13 @@ class CReceiveSession {
   BOOL StartReception();
   void Refresh();
   void Inspect();
+  // What a poll can change of the faults; they are made again only when it did.
+  struct PollState {
+    CMidi::ReceiveReport report;
+    bool portEnded = false;
+    bool openMessage = false;
+    bool Same(const CMidi::ReceiveReport& r, bool ended, bool open) const;
+  };
 
   CMidi& m_midi;
   CRecording m_recording;
@@ -126,6 +135,7 @@ class CReceiveSession {
   bool m_portEnded = false;
   unsigned m_told = 0;  // kinds handed out, one bit each
   std::vector<ReceiveFault> m_faults;
+  std::optional<PollState> m_refreshedAt;  // what the faults were last made of in a poll
   vmx::dump::Tally m_inspection;
   // The first framing fault, as a line in each language; the end of a
   // recording cut inside a message is CutAtEnd's, not one of these.

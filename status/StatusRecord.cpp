@@ -1,6 +1,7 @@
 #include "status/StatusRecord.h"
 
 #include <span>
+#include <string_view>
 
 #include "status/StatusCatalogue.h"
 #include "framework/core/File.h"
@@ -47,10 +48,12 @@ TwinText Filled(const MessageRecord& row, std::initializer_list<std::string_view
   return {FillIn(row.textJp, values), FillIn(row.textEn, values)};
 }
 
+// Called before every step of a transfer, so it writes only what differs.
 void StatusRecord::Reset() {
+  static const std::string_view jp = kSuccessRecord.textJp, en = kSuccessRecord.textEn;
   record = kSuccessRecord;
-  text = kSuccessRecord.textJp;
-  textEn = kSuccessRecord.textEn;
+  if (text != jp) text = jp;
+  if (textEn != en) textEn = en;
 }
 
 void StatusRecord::Set(const MessageRecord& row, const char* given) {

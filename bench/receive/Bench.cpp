@@ -88,7 +88,7 @@ bool Round(bool ours, const bench::Bytes& dump, const std::string& path, const s
     cpu = bench::ProcessCpuSeconds() - c0;
     whole = session.Verdict() == ReceiveVerdict::Whole;
     whole = sender.Done(20).has_value() && whole;
-    for (const ReceiveFault& fault : session.Faults()) std::fprintf(stderr, "reception: %s\n", fault.english.c_str());
+    for (const ReceiveFault& fault : session.Faults()) std::fprintf(stderr, "reception: %s\n", fault.status.textEn.c_str());
   } else {
     bench::PlainClient recorder({"record", recording, std::to_string(dump.size()), out});
     if (recorder.Ready(20).empty()) {

@@ -10,32 +10,39 @@ InputAssembler::~InputAssembler() { Reset(); }
 void InputAssembler::Receive(std::span<const BYTE> bytes) {
   std::lock_guard lock(m_mutex);
   if (!m_running) return;
-  for (const BYTE b : bytes) {
+  const BYTE* p = bytes.data();
+  const BYTE* const end = p + bytes.size();
+  while (p < end) {
+    // A run of data bytes goes in one piece: a message's, or a partial's.
+    const BYTE* run = p;
+    while (p < end && *p < 0x80) ++p;
+    if (p != run) {
+      if (m_inSysEx) Emit(run, static_cast<std::size_t>(p - run));
+      else Partial(static_cast<std::size_t>(p - run));
+      continue;
+    }
+    const BYTE b = *p++;
     if (b >= 0xF8) continue;  // real time: a clock tick inside a dump is no part of it
     if (b == 0xF0) {
       if (m_inSysEx) EndMessage();
       m_inSysEx = true;
       m_inPartial = false;
-      Emit(b);
+      Emit(&b, 1);
     } else if (b == 0xF7) {
       if (!m_inSysEx) {
-        Partial(b);
+        Partial(1);
         m_inPartial = false;
         continue;
       }
-      Emit(b);
+      Emit(&b, 1);
       EndMessage();
       m_inSysEx = false;
       m_mayBePartial = true;
-    } else if (b & 0x80) {
+    } else {
       if (m_inSysEx) EndMessage();  // any other status ends the message unterminated
       m_inSysEx = false;
       m_inPartial = false;
       m_mayBePartial = false;  // its data bytes follow
-    } else if (m_inSysEx) {
-      Emit(b);
-    } else {
-      Partial(b);
     }
   }
   Deliver();
@@ -64,32 +71,43 @@ void InputAssembler::Hole() {
   Deliver();
 }
 
-// A byte outside any message that belongs to one whose F0 never came: dropped,
-// counted with its piece.
-void InputAssembler::Partial(BYTE) {
+// Bytes outside any message that belong to one whose F0 never came: dropped,
+// counted with their piece.
+void InputAssembler::Partial(std::size_t n) {
   if (!m_mayBePartial) return;
   if (!m_inPartial) {
     m_inPartial = true;
     ++m_partials.count;
     if (m_partials.firstAt == MidiPartials::kNoPartial) m_partials.firstAt = m_stagedSinceStart;
   }
-  ++m_partials.bytes;
+  m_partials.bytes += n;
 }
 
-void InputAssembler::Emit(BYTE b) {
+void InputAssembler::Emit(const BYTE* bytes, std::size_t n) {
   if (m_dropping) {
-    ++m_lost;
+    m_lost += n;
     return;
   }
-  if (m_staged.size() >= m_limit) {
-    ++m_lost;
+  const std::size_t staged = m_staged.size() - m_stagedHead;
+  const std::size_t take = std::min(n, m_limit - std::min(m_limit, staged));
+  if (take) {
+    if (m_staged.size() + take > m_staged.capacity()) {
+      // Room first from the bytes already delivered, then by growing, never
+      // beyond the bound.
+      m_staged.erase(m_staged.begin(), m_staged.begin() + static_cast<std::ptrdiff_t>(m_stagedHead));
+      m_stagedHead = 0;
+      if (m_staged.size() + take > m_staged.capacity())
+        m_staged.reserve(std::min(m_limit, std::max(m_staged.size() + take, 2 * m_staged.capacity())));
+    }
+    m_staged.insert(m_staged.end(), bytes, bytes + take);
+    m_stagedSinceStart += take;
+    m_tailEnded = false;
+  }
+  if (take < n) {
+    m_lost += n - take;
     m_dropping = true;
     m_tailEnded = true;  // keep what came of it, ended here
-    return;
   }
-  m_staged.push_back(b);
-  ++m_stagedSinceStart;
-  m_tailEnded = false;
 }
 
 void InputAssembler::EndMessage() {
@@ -103,26 +121,34 @@ void InputAssembler::EndMessage() {
 void InputAssembler::Deliver() {
   while (!m_headers.empty()) {
     MIDIHDR* h = m_headers.front();
-    if (h->dwBytesRecorded > 0 && (m_staged.empty() ? m_tailEnded : m_staged.front() == 0xF0)) {
+    const BYTE* const staged = m_staged.data() + m_stagedHead;
+    const std::size_t size = m_staged.size() - m_stagedHead;
+    if (h->dwBytesRecorded > 0 && (size == 0 ? m_tailEnded : staged[0] == 0xF0)) {
       HandBack(h);  // its message ended without F7
       continue;
     }
-    if (m_staged.empty()) break;
+    if (size == 0) break;
     // Up to the header's room, to the end of one message (an F7, or before
     // the next F0).
-    const std::size_t most = std::min<std::size_t>(m_staged.size(), h->dwBufferLength - h->dwBytesRecorded);
-    std::size_t n = 0;
+    const std::size_t most = std::min<std::size_t>(size, h->dwBufferLength - h->dwBytesRecorded);
+    std::size_t n = most;
     bool ended = false;
-    for (auto it = m_staged.begin(); n < most; ++it) {
-      if (*it == 0xF0 && n > 0) break;
-      ++n;
-      if (*it == 0xF7) {
-        ended = true;
-        break;
+    if (const void* f7 = std::memchr(staged, 0xF7, most)) {
+      n = static_cast<std::size_t>(static_cast<const BYTE*>(f7) - staged) + 1;
+      ended = true;
+    }
+    if (n > 1) {
+      if (const void* f0 = std::memchr(staged + 1, 0xF0, n - 1)) {
+        n = static_cast<std::size_t>(static_cast<const BYTE*>(f0) - staged);
+        ended = false;
       }
     }
-    std::copy_n(m_staged.begin(), n, h->lpData + h->dwBytesRecorded);
-    m_staged.erase(m_staged.begin(), m_staged.begin() + static_cast<std::ptrdiff_t>(n));
+    std::memcpy(h->lpData + h->dwBytesRecorded, staged, n);
+    m_stagedHead += n;
+    if (m_stagedHead == m_staged.size()) {
+      m_staged.clear();
+      m_stagedHead = 0;
+    }
     h->dwBytesRecorded += static_cast<DWORD>(n);
     if (ended || h->dwBytesRecorded == h->dwBufferLength) HandBack(h);
   }
@@ -136,6 +162,7 @@ void InputAssembler::HandBack(MIDIHDR* header) {
 void InputAssembler::ClearStaging() {
   m_staged.clear();
   m_staged.shrink_to_fit();
+  m_stagedHead = 0;
   m_tailEnded = false;
   m_inSysEx = false;
   m_dropping = false;
@@ -143,7 +170,7 @@ void InputAssembler::ClearStaging() {
 
 MMRESULT InputAssembler::AddBuffer(MIDIHDR* header) {
   std::lock_guard lock(m_mutex);
-  if (m_disconnected && m_staged.empty()) return MIDIERR_DISCONNECTED;
+  if (m_disconnected && m_staged.size() == m_stagedHead) return MIDIERR_DISCONNECTED;
   if (!header->lpData || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
   header->dwBytesRecorded = 0;
   m_headers.push_back(header);
@@ -220,7 +247,7 @@ bool InputAssembler::IsRunning() const {
 
 std::size_t InputAssembler::StagedBytes() const {
   std::lock_guard lock(m_mutex);
-  return m_staged.size();
+  return m_staged.size() - m_stagedHead;
 }
 
 }  // namespace vmx::midi

@@ -28,6 +28,7 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "platform/midi/Driver.h"
 
@@ -71,20 +72,24 @@ class InputAssembler : public InputConnection {
   std::size_t QueuedHeaders() const;
 
  private:
-  void Emit(BYTE b);
+  // Bytes of the message under way into staging, as far as its bound allows.
+  void Emit(const BYTE* bytes, std::size_t n);
+  void Partial(std::size_t n);
   void EndMessage();
   void Hole();  // bytes went missing here
   void Deliver();  // moves staged bytes into queued headers
   void HandBack(MIDIHDR* header);
   void ClearStaging();
-  void Partial(BYTE b);
 
   const std::size_t m_limit;
   mutable std::mutex m_mutex;
   std::deque<MIDIHDR*> m_headers;  // oldest first; the front one may be partly filled
-  // Messages not yet moved into headers, back to back: each begins with F0,
-  // so a header is handed back before an F0 and after an F7.
-  std::deque<BYTE> m_staged;
+  // Messages not yet moved into headers, back to back, from m_stagedHead on
+  // (the bytes before it have gone into headers): each begins with F0, so a
+  // header is handed back before an F0 and after an F7. Contiguous, so a
+  // message's bytes move in one copy.
+  std::vector<BYTE> m_staged;
+  std::size_t m_stagedHead = 0;
   // The last message (the tail of m_staged, or of the oldest header when
   // nothing is staged) ended without F7: nothing more of it will come.
   bool m_tailEnded = false;

@@ -200,6 +200,21 @@ TEST_F(Session, EachKindIsHandedOutOnceAsSoonAsItIsKnown) {
   EXPECT_EQ(told[0].kind, Kind::Overruns);
 }
 
+// Blocks written together are handed over together, but never one the write
+// did not get wholly into the file.
+TEST_F(Session, APollCountsOnlyTheBlocksThatReachedTheFile) {
+  ASSERT_TRUE(session.StartIn(dir.Root().string()));
+  backend.Feed(Concat(Concat(a, b), a));
+  std::vector<std::pair<DWORD, bool>> polls;
+  {
+    vmx::test::FileSizeLimit full(a.size() + 5);  // a, and part of b
+    for (CReceiveSession::Block block = session.Poll(); block.bytes; block = session.Poll())
+      polls.emplace_back(block.bytes, block.written);
+  }
+  EXPECT_EQ(polls, (std::vector<std::pair<DWORD, bool>>{{10, true}, {12, false}, {10, false}}));
+  EXPECT_EQ(Kinds(), std::vector<Kind>{Kind::WriteFailed});
+}
+
 TEST_F(Session, AStartThatFailsOrIsAbandonedLeavesNoRecording) {
   midi.CloseIn();
   EXPECT_FALSE(session.StartIn(dir.Root().string()));

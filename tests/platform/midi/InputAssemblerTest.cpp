@@ -162,6 +162,32 @@ TEST(InputAssembler, StagingBoundCountsWhatDoesNotFitAndDropsTheRestOfThatMessag
   EXPECT_EQ(in.LostBytes(), 7u);
 }
 
+// Staging is taken from its front while more arrives behind: the room the
+// taken bytes leave is used again, and the bound still counts only what waits.
+TEST(InputAssembler, StagingTakenFromTheFrontWhileMoreArrivesKeepsOrderAndItsBound) {
+  Headers h(9, 16);
+  InputAssembler in(64);
+  in.Start();
+  std::vector<Bytes> sent;
+  for (BYTE i = 0; i < 5; ++i) sent.push_back(Message(10, i));
+  for (const Bytes& m : sent) in.Receive(m);
+  h.Add(in, 0);
+  h.Add(in, 1);  // two taken: 30 wait
+  for (BYTE i = 5; i < 8; ++i) {
+    sent.push_back(Message(10, i));
+    in.Receive(sent.back());
+  }
+  EXPECT_EQ(in.StagedBytes(), 60u);
+  sent.push_back(Message(10, 8));
+  in.Receive(sent.back());  // 4 fit, 6 lost
+  EXPECT_EQ(in.LostBytes(), 6u);
+  for (std::size_t i = 2; i < 9; ++i) h.Add(in, i);
+  std::vector<Bytes> expected(sent.begin(), sent.end() - 1);
+  expected.push_back(Bytes(sent.back().begin(), sent.back().begin() + 4));
+  EXPECT_EQ(h.DoneBlocks(), expected);
+  EXPECT_EQ(in.StagedBytes(), 0u);
+}
+
 // A hole the system made (a full ring, an overrun) ends the message under way
 // where it is: its head is handed back alone, its tail is dropped and counted,
 // and the next message is whole.
