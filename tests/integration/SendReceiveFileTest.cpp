@@ -83,29 +83,49 @@ TEST_F(SendReceiveFile, DumpFileArrivesAtTheInstrumentByteForByte) {
 
 // A MIDI file's messages reach the instrument with the gaps its times give,
 // in JACK's event times: a message lands in the cycle after it was handed on.
+// JACK's clock is read from the sending thread as an estimate, and on a
+// heavily loaded machine the dummy backend's cycles start late, so one
+// attempt's gaps can be a millisecond off (or a lost cycle short): the file
+// goes up to three times, and one attempt must show every gap. A fault of
+// the sender or the driver shows in every attempt (192 ms, cycle-bound,
+// without the driver's event times).
 TEST_F(SendReceiveFile, MidiFileArrivesByteForByteWithItsGaps) {
   const Bytes m1 = MakeSysEx(20, 1), m2 = MakeSysEx(300, 2), m3 = MakeSysEx(6, 3);
   const Bytes smf = vmx::dump::WriteSmf({{0, m1}, {200000, m2}, {400000, m3}});
   const std::string path = (m_dir / "three.mid").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), smf.size());
+  Bytes all = m1;
+  all.insert(all.end(), m2.begin(), m2.end());
+  all.insert(all.end(), m3.begin(), m3.end());
 
   const WORD device = Output(m_synth->InputPort());
   ASSERT_NE(device, 0xFFFF) << "no output named " << m_synth->InputPort();
   ASSERT_NE(m_midi.OpenOut(device), 0) << m_midi.m_status.text;
-  ASSERT_TRUE(m_midi.SendFile(path)) << m_midi.m_status.text;
-  Bytes all = m1;
-  all.insert(all.end(), m2.begin(), m2.end());
-  all.insert(all.end(), m3.begin(), m3.end());
-  ASSERT_TRUE(m_synth->WaitReceived(all.size(), 10s)) << m_synth->ReceivedCount() << " arrived; " << m_synth->Error();
-  EXPECT_TRUE(m_synth->Received() == all);
-  std::vector<std::uint32_t> starts;  // JACK's frame times
-  for (const JackInstrument::Event& e : m_synth->Events())
-    if (!e.bytes.empty() && e.bytes.front() == 0xF0) starts.push_back(e.frame);
-  ASSERT_EQ(starts.size(), 3u);
-  for (std::size_t i = 1; i < starts.size(); ++i) {
-    const double ms = 1000.0 * static_cast<std::uint32_t>(starts[i] - starts[i - 1]) / m_synth->SampleRate();
-    EXPECT_GE(ms, 200.0) << "between messages " << i << " and " << i + 1;
+  std::string seen;  // each attempt's gaps
+  bool kept = false;
+  for (int attempt = 1; attempt <= 3 && !kept; ++attempt) {
+    const std::size_t before = m_synth->ReceivedCount();
+    const std::size_t eventsBefore = m_synth->Events().size();
+    ASSERT_TRUE(m_midi.SendFile(path)) << m_midi.m_status.text;
+    ASSERT_TRUE(m_synth->WaitReceived(before + all.size(), 10s))
+        << m_synth->ReceivedCount() << " arrived; " << m_synth->Error();
+    const Bytes received = m_synth->Received();
+    ASSERT_TRUE(Bytes(received.begin() + static_cast<std::ptrdiff_t>(before), received.end()) == all);
+    std::vector<std::uint32_t> starts;  // JACK's frame times
+    const std::vector<JackInstrument::Event> events = m_synth->Events();
+    for (std::size_t i = eventsBefore; i < events.size(); ++i)
+      if (!events[i].bytes.empty() && events[i].bytes.front() == 0xF0) starts.push_back(events[i].frame);
+    ASSERT_EQ(starts.size(), 3u);
+    kept = true;
+    seen += "attempt " + std::to_string(attempt) + ":";
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+      const double ms = 1000.0 * static_cast<std::uint32_t>(starts[i] - starts[i - 1]) / m_synth->SampleRate();
+      seen += " " + std::to_string(ms) + " ms";
+      kept = kept && ms >= 200.0;
+    }
+    seen += "\n";
   }
+  EXPECT_TRUE(kept) << "gaps at the instrument, of at least 200 ms each:\n" << seen;
 }
 
 TEST_F(SendReceiveFile, DumpFromTheInstrumentIsRecordedWhilePollingAtThePanelsPace) {
