@@ -285,7 +285,10 @@ class JackCore {
   // sounding). So the thread asks for real-time priority itself, and says
   // once when it gets none.
   static void ThreadInit(void*) {
-    const int policy = sched_getscheduler(0);
+    // PipeWire hands its clients' threads SCHED_FIFO with SCHED_RESET_ON_FORK
+    // (at a high priority): the flag rides in the policy, and the thread keeps
+    // what it was given.
+    const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
     if (policy == SCHED_FIFO || policy == SCHED_RR) return;  // the server's own
     sched_param p{};
     p.sched_priority = std::min(kRealtimePriority, sched_get_priority_max(SCHED_FIFO));

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vmx::midi {
 
@@ -20,7 +21,14 @@ class InputAssembler;
 
 class JackInputRing {
  public:
-  explicit JackInputRing(std::size_t bytes) : m_ring(jack_ringbuffer_create(bytes)) {}
+  // Every page of the ring is made present here, so that the process
+  // callback never takes a page fault on its first pass (under memory
+  // pressure a fault reclaims memory first, and the cycle comes too late).
+  explicit JackInputRing(std::size_t bytes) : m_ring(jack_ringbuffer_create(bytes)) {
+    if (!m_ring) return;
+    jack_ringbuffer_mlock(m_ring);  // where the limit allows; kept in memory then too
+    std::memset(m_ring->buf, 0, m_ring->size);
+  }
   ~JackInputRing() {
     if (m_ring) jack_ringbuffer_free(m_ring);
   }

@@ -6,6 +6,7 @@
 #include "platform/midi/jack/JackInputRing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <vector>
 
@@ -22,6 +23,26 @@ Bytes Event(std::size_t size, bool first, bool last, BYTE seed) {
   if (first) e.front() = 0xF0;
   if (last) e.back() = 0xF7;
   return e;
+}
+
+// The process callback's first pass through a fresh ring: a page fault
+// there waits for memory to be found (on a busy machine, reclaimed) and makes
+// the cycle late, whose events a server without a synchronous mode drops.
+TEST(JackInputRing, TheProcessCallbacksFirstPassTakesNoPageFault) {
+  constexpr std::size_t kRing = 1 << 20;
+  JackInputRing ring(kRing);
+  ASSERT_TRUE(ring.Usable());
+  const Bytes event = Event(256, false, false, 5);
+  const auto faults = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+  };
+  const long before = faults();
+  for (std::size_t put = 0; put + event.size() < kRing; put += event.size()) ring.Put(event.data(), event.size());
+  ring.EndCycle();
+  // A fresh ring would take one for each of its 256 pages.
+  EXPECT_LT(faults() - before, 32);
 }
 
 TEST(JackInputRing, AnEventTheFullRingCannotTakeIsCountedLostWhereItWas) {
