@@ -10,10 +10,12 @@
 #include "cli/Help.h"
 #include "cli/Table.h"
 #include "framework/core/File.h"
+#include "midi/MidiCatalogue.h"
 #include "midi/SendSettings.h"
 #include "platform/Profile.h"
 #include "platform/Task.h"
 #include "platform/midi/MidiTesting.h"
+#include "platform/midi/ServerWait.h"
 #include "status/StatusCatalogue.h"
 
 #ifndef VMX_VERSION
@@ -94,6 +96,13 @@ int Run(int argc, char** argv) {
     std::fprintf(io.err, "%s\n", Format(cli_msg::kSeeHelp, io.language, {parsed.error->topic}).c_str());
     return kExitUsage;
   }
+
+  // A command that waits on the MIDI server says so; the driver decides
+  // when, and when it gives up.
+  vmx::midi::SetServerWaitObserver([io](const vmx::midi::ServerWaitNotice& n) {
+    if (n.phase == vmx::midi::ServerWaitNotice::Phase::Waiting)
+      io.Error(Format(midi_msg::kWaitingForServer, io.language, {n.server}));
+  });
 
   int code;
   try {

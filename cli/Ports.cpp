@@ -28,6 +28,14 @@ const char* Name(CMidi& midi, bool output, WORD device) {
   return output ? midi.GetOutDeviceName(device) : midi.GetInDeviceName(device);
 }
 
+// The driver's own words for result.
+std::string MidiErrorText(MMRESULT result, Language language) {
+  if (language != Language::Japanese) return vmx::midi::EnglishErrorText(result);
+  char text[256];
+  midiOutGetErrorText(result, text, sizeof text);
+  return text;
+}
+
 UINT Count(CMidi& midi, bool output) { return output ? midi.GetOutDeviceCount() : midi.GetInDeviceCount(); }
 
 // Told once per command, however many ports it resolves.
@@ -43,15 +51,20 @@ void TellUnreadableSettings(const std::string& file, const Io& io) {
 }
 
 // Why the instrument may be missing from the list: each system MIDI that
-// could not be reached, with its cause, on one line.
-void TellUnreachedMidi(const Io& io) {
+// could not be reached, with its cause, on one line. True when one of them
+// is a server that did not answer (a failure, where a missing server is not).
+bool TellUnreachedMidi(const Io& io) {
   const auto unreached = vmx::midi::UnreachedSystemMidi();
-  if (unreached.empty()) return;
+  if (unreached.empty()) return false;
   using Api = vmx::midi::UnreachedMidi::Api;
   std::string causes;
+  bool noAnswer = false;
   for (const auto& u : unreached) {
     if (!causes.empty()) causes += RowText(cli_msg::kListSeparator, io.language);
-    if (u.api == Api::Jack) {
+    if (u.api == Api::Jack && u.error == ETIMEDOUT) {
+      causes += MidiErrorText(MIDIERR_NOANSWER, io.language);
+      noAnswer = true;
+    } else if (u.api == Api::Jack) {
       causes += RowText(u.error == ECONNREFUSED ? cli_msg::kJackNoServer : cli_msg::kJackRefused, io.language);
     } else if (u.error == ENOENT) {
       causes += RowText(cli_msg::kAlsaNoSequencer, io.language);
@@ -62,11 +75,26 @@ void TellUnreachedMidi(const Io& io) {
     }
   }
   io.Error(cli_msg::kSystemMidiUnreached, {causes});
+  return noAnswer;
+}
+
+// A server that did not answer leaves its ports out of the list: said once
+// per command, before a port is looked for in that list.
+void TellServerGaveUp(const Io& io) {
+  static bool told = false;
+  if (told) return;
+  for (const auto& u : vmx::midi::UnreachedSystemMidi())
+    if (u.error == ETIMEDOUT) {
+      told = true;
+      io.Error(cli_msg::kSystemMidiUnreached, {MidiErrorText(MIDIERR_NOANSWER, io.language)});
+      return;
+    }
 }
 
 }  // namespace
 
 bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& midi, const Io& io, WORD& device) {
+  TellServerGaveUp(io);
   if (!given) {
     namespace ps = port_settings;
     const std::string file = vmx::SettingsFilePath();
@@ -121,8 +149,7 @@ bool ResolvePort(const std::optional<std::string>& given, bool output, CMidi& mi
 
 int RunPorts(const Options&, const Io& io) {
   CMidi midi;
-  TellUnreachedMidi(io);
-  int code = kExitOk;
+  int code = TellUnreachedMidi(io) ? kExitFailure : kExitOk;
   for (bool output : {true, false}) {
     const UINT count = Count(midi, output);
     for (UINT i = 0; i < count; ++i) {

@@ -319,6 +319,12 @@ std::span<const EnvironmentRow> EnvironmentRows() {
         "(default 3125, the MIDI cable's rate; 0 is as fast as possible).",
         "システムのポートへの送信と内蔵デバイスの速度、バイト/秒（既定 3125、MIDI ケーブルの\n"
         "速度。0 はできるだけ速く）。"}},
+      {"VELMORAX_JACK_TIMEOUT",
+       {"Seconds a call waits on the JACK server before it gives up (default 10, at\n"
+        "most 3600). A wait of more than a second is told on standard error (in the\n"
+        "windows, on the status line).",
+        "JACK サーバーの応答を待ってあきらめるまでの秒数（既定 10、最大 3600）。1 秒を超えて\n"
+        "待つときは標準エラー出力（ウィンドウではステータス行）に示します。"}},
       {"PATH",
        {"Its folders are searched for bulkreq.ini.", "bulkreq.ini を探すフォルダー。"}},
   };

@@ -1,8 +1,10 @@
 #include "midi/Midi.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "midi/MidiCatalogue.h"
+#include "platform/Text.h"
 
 CMidi::CMidi() { m_status.Reset(); }
 
@@ -36,8 +38,12 @@ HMIDIOUT CMidi::OpenOut(WORD device) {
     m_hMidiOut = 0;
     return 0;
   }
-  if (midiOutOpen(&m_hMidiOut, device, 0, 0, 0) != MMSYSERR_NOERROR) {
-    m_status.Set(midi_msg::kOutAllocated);
+  if (const MMRESULT r = midiOutOpen(&m_hMidiOut, device, 0, 0, 0); r != MMSYSERR_NOERROR) {
+    // A server that did not answer is no program holding the port: its own words.
+    if (r == MIDIERR_NOANSWER)
+      m_status.Set(midi_msg::kMciError, SetMidiErrorText(m_status, static_cast<WORD>(r)));
+    else
+      m_status.Set(midi_msg::kOutAllocated);
     m_hMidiOut = 0;
     return 0;
   }
@@ -59,8 +65,12 @@ HMIDIIN CMidi::OpenIn(WORD device) {
     m_hMidiIn = 0;
     return 0;
   }
-  if (midiInOpen(&m_hMidiIn, device, 0, 0, 0) != MMSYSERR_NOERROR) {
-    m_status.Set(midi_msg::kInAllocated);
+  if (const MMRESULT r = midiInOpen(&m_hMidiIn, device, 0, 0, 0); r != MMSYSERR_NOERROR) {
+    // A server that did not answer is no program holding the port: its own words.
+    if (r == MIDIERR_NOANSWER)
+      m_status.Set(midi_msg::kMciError, SetMidiErrorText(m_status, static_cast<WORD>(r)));
+    else
+      m_status.Set(midi_msg::kInAllocated);
     m_hMidiIn = 0;
     return 0;
   }
@@ -106,6 +116,22 @@ const char* CMidi::GetInDeviceName(WORD device) {
   std::memcpy(m_szDeviceName, caps.szPname, sizeof m_szDeviceName);
   m_szDeviceName[sizeof m_szDeviceName - 1] = '\0';
   return m_szDeviceName;
+}
+
+TwinText midi_msg::WaitingForServer(const std::string& server) {
+  TwinText texts = TwinText::Of(kWaitingForServer);
+  for (std::string* text : {&texts.jp, &texts.en}) text->replace(text->find("{}"), 2, vmx::EscapeControls(server));
+  return texts;
+}
+
+BOOL CMidi::CheckSystemAnswered() {
+  m_status.Reset();
+  for (const vmx::midi::UnreachedMidi& u : vmx::midi::UnreachedSystemMidi()) {
+    if (u.error != ETIMEDOUT) continue;
+    m_status.Set(midi_msg::kMciError, SetMidiErrorText(m_status, MIDIERR_NOANSWER));
+    return FALSE;
+  }
+  return TRUE;
 }
 
 TwinText CMidi::SetMidiErrorText(StatusRecord& status, WORD result) {

@@ -51,6 +51,11 @@ class CMidi {
   const char* GetOutDeviceName(WORD device);
   const char* GetInDeviceName(WORD device);
 
+  // FALSE with m_status set (record 26 with the driver's text) when the
+  // system's MIDI server did not answer within its bound, so that its ports
+  // are missing from the lists; TRUE otherwise.
+  BOOL CheckSystemAnswered();
+
   // Fills status's midiErrorText with the MIDI system's text for result and returns it.
   static TwinText SetMidiErrorText(StatusRecord& status, WORD result);
 

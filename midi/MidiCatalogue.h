@@ -78,6 +78,12 @@ inline constexpr const MessageRecord& kFileNoMemory = dump_msg::kFileNoMemory;
 inline constexpr MessageRecord kInputClosed{52, 0x3000, "MIDI入力ポートが閉じられました", "The MIDI input port closed."};
 inline constexpr const MessageRecord& kFileOpenError = dump_msg::kFileOpenError;
 inline constexpr const MessageRecord& kFileAccessError = dump_msg::kFileAccessError;
+// Told while a call waits on the MIDI server (platform/midi/ServerWait.h);
+// "{}" is the server's name.
+inline constexpr MessageRecord kWaitingForServer{53, 0x3000, "JACKサーバー（{}）の応答を待っています…",
+                                                 "Waiting for the JACK server ({})…"};
+// kWaitingForServer's texts naming the server.
+TwinText WaitingForServer(const std::string& server);
 // Set with the MIDI system's error text (midiErrorText) in place of its own.
 inline constexpr MessageRecord kMciError{26, 0x0000, "MCIのコールでエラーが発生しました", "Error occured in MCI call."};
 }  // namespace midi_msg

@@ -4,6 +4,7 @@
 #include "app/win/PanelTips.h"
 #include "app/win/SysExApp.h"
 #include "framework/win/Gdi.h"
+#include "platform/midi/ServerWait.h"
 #include "res/ResourceIds.h"
 
 namespace on = vmx::on;
@@ -46,8 +47,11 @@ CControlPanel::CControlPanel(CSysExApp* app) : CDialog(IDD_CONTROLPANEL), m_pApp
   // Opening a port can wait on its driver (a JACK server that stopped
   // answering): the panel is on the screen first, not a blank frame.
   PaintOnScreen(kFirstPaintMs);
+  TellServerWaits();
   OpenStoredPorts();
 }
+
+CControlPanel::~CControlPanel() { vmx::midi::SetServerWaitObserver(nullptr); }
 
 BOOL CControlPanel::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -119,6 +123,7 @@ void CControlPanel::Shutdown() {
   if (m_bReceiving) OnStop();
   m_midi.CloseOut();
   m_midi.CloseIn();
+
   DestroyWindow();
   delete this;
   PostQuitMessage(0);

@@ -17,7 +17,7 @@ class CControlPanel : public CDialog {
   // Builds and shows the panel and opens the stored ports, reporting each
   // failure.
   explicit CControlPanel(CSysExApp* app);
-  ~CControlPanel() override = default;
+  ~CControlPanel() override;
 
   BOOL OnInitDialog() override;
   // EXIT and Esc: ends the dialog, then as Shutdown.
@@ -76,6 +76,9 @@ class CControlPanel : public CDialog {
   // Opens the ports of the settings, each where its stored name is listed now
   // (OtherCommands.cpp).
   void OpenStoredPorts();
+  // A wait on the MIDI server is told on the status line while the panel
+  // lives (OtherCommands.cpp).
+  void TellServerWaits();
   // Reception faults not told yet (ReceiveCommands.cpp).
   // True when one of the faults told leaves a hole or a cut message.
   bool ReportReceiveFaults();

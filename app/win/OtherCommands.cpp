@@ -1,5 +1,6 @@
 // PORT, KEYBOARD and HEXDUMP.
 #include <new>
+#include <thread>
 
 #include "status/AppCatalogue.h"
 #include "app/win/ControlPanel.h"
@@ -7,9 +8,11 @@
 #include "app/win/SysExApp.h"
 #include "hexview/win/HexDumpDialog.h"
 #include "keyboard/win/KeyboardFrame.h"
+#include "midi/MidiCatalogue.h"
 #include "midi/StoredPort.h"
 #include "midi/win/PortDialog.h"
 #include "platform/UserServices.h"
+#include "platform/midi/ServerWait.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -25,13 +28,37 @@ std::string PortName(CMidi& midi, bool output, WORD device) {
 void CControlPanel::OpenStoredPorts() {
   using vmx::midi::ListedPortNames;
   using vmx::midi::StoredPortDevice;
-  const WORD out = StoredPortDevice(static_cast<WORD>(m_pApp->GetOutDeviceId()), m_pApp->GetOutPortName(),
-                                    ListedPortNames(m_midi, true));
-  if (out != MIDI_DEVICE_NONE && !m_midi.OpenOut(out)) m_midi.m_status.Report();
-  const WORD in = StoredPortDevice(static_cast<WORD>(m_pApp->GetInDeviceId()), m_pApp->GetInPortName(),
-                                   ListedPortNames(m_midi, false));
-  if (in != MIDI_DEVICE_NONE && !m_midi.OpenIn(in)) m_midi.m_status.Report();
+  // A server that did not answer is told once, in the driver's words; a
+  // stored port it would have listed is then not looked for (its number
+  // would name no device, or another one).
+  const bool answered = m_midi.CheckSystemAnswered();
+  if (!answered) m_midi.m_status.Report();
+  const auto outs = ListedPortNames(m_midi, true);
+  const WORD out = StoredPortDevice(static_cast<WORD>(m_pApp->GetOutDeviceId()), m_pApp->GetOutPortName(), outs);
+  if (out != MIDI_DEVICE_NONE && (answered || out < outs.size()) && !m_midi.OpenOut(out)) m_midi.m_status.Report();
+  const auto ins = ListedPortNames(m_midi, false);
+  const WORD in = StoredPortDevice(static_cast<WORD>(m_pApp->GetInDeviceId()), m_pApp->GetInPortName(), ins);
+  if (in != MIDI_DEVICE_NONE && (answered || in < ins.size()) && !m_midi.OpenIn(in)) m_midi.m_status.Report();
   ShowPortsInTip();
+}
+
+void CControlPanel::TellServerWaits() {
+  // The panel handles no window messages while a MIDI call waits, so the
+  // line is painted at once; calls from other threads are not the panel's.
+  vmx::midi::SetServerWaitObserver([this, self = std::this_thread::get_id()](const vmx::midi::ServerWaitNotice& n) {
+    if (std::this_thread::get_id() != self) return;
+    using Phase = vmx::midi::ServerWaitNotice::Phase;
+    std::string line;
+    if (n.phase == Phase::Waiting) line = midi_msg::WaitingForServer(n.server).jp;
+    // What stays once the box that tells it is gone.
+    if (n.phase == Phase::GaveUp) {
+      char text[256];
+      midiOutGetErrorText(MIDIERR_NOANSWER, text, sizeof text);
+      line = text;
+    }
+    SetDlgItemText(IDC_STATUS, line);
+    if (CWnd* line = GetDlgItem(IDC_STATUS)) line->UpdateWindow();
+  });
 }
 
 void CControlPanel::ShowPortsInTip() {

@@ -1,5 +1,6 @@
 #include "platform/midi/MmSystem.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "platform/midi/BuiltinDevices.h"
 #include "platform/midi/Driver.h"
 #include "platform/midi/MidiTesting.h"
+#include "platform/midi/ServerWait.h"
 #include "platform/midi/SystemDriver.h"
 
 namespace vmx::midi {
@@ -259,7 +261,22 @@ constexpr ErrorWords kErrorWords[] = {
      "The connection to the MIDI device was lost. Check the cable and the power."},
 };
 
+// The server's name and the bound are the process's own, fixed at the first use.
+const std::string& NoAnswerText(bool english) {
+  struct Texts {
+    std::string ja, en;
+  };
+  static const Texts texts = [] {
+    const std::string server = vmx::EscapeControls(JackServerName());
+    const std::string seconds = std::to_string(std::chrono::ceil<std::chrono::seconds>(ServerAnswerBound()).count());
+    return Texts{"JACKサーバー（" + server + "）が" + seconds + "秒以内に応答しませんでした。",
+                 "The JACK server (" + server + ") did not answer within " + seconds + " s."};
+  }();
+  return english ? texts.en : texts.ja;
+}
+
 const char* ErrorText(MMRESULT r) {
+  if (r == MIDIERR_NOANSWER) return NoAnswerText(false).c_str();
   for (const ErrorWords& w : kErrorWords)
     if (w.code == r) return w.ja;
   return nullptr;
@@ -424,6 +441,7 @@ std::vector<std::vector<std::string>> PortAliases(bool output) {
 }
 
 const char* EnglishErrorText(MMRESULT result) {
+  if (result == MIDIERR_NOANSWER) return NoAnswerText(true).c_str();
   for (const ErrorWords& w : kErrorWords)
     if (w.code == result) return w.en;
   return EnglishErrorText(MMSYSERR_BADERRNUM);

@@ -35,6 +35,9 @@ constexpr MMRESULT MIDIERR_STILLPLAYING = 65;
 constexpr MMRESULT MIDIERR_NOTREADY = 67;
 constexpr MMRESULT MIDIERR_BADOPENMODE = 70;
 constexpr MMRESULT MIDIERR_DISCONNECTED = 71;  // the port went away: every later call on the handle
+// Ours: the MIDI server did not answer within its bound (ServerWait.h); its
+// text names the server and the bound.
+constexpr MMRESULT MIDIERR_NOANSWER = 72;
 
 constexpr DWORD MHDR_DONE = 0x00000001;
 constexpr DWORD MHDR_PREPARED = 0x00000002;
@@ -114,7 +117,8 @@ struct UnreachedMidi {
   enum class Api { Alsa, Jack };
   Api api;
   // ALSA: the errno of the sequencer's open (ENOENT: there is no /dev/snd/seq).
-  // JACK: ECONNREFUSED when no server runs, otherwise EIO.
+  // JACK: ECONNREFUSED when no server runs, ETIMEDOUT when it did not answer
+  // within its bound (told with the text of MIDIERR_NOANSWER), otherwise EIO.
   int error;
 };
 

@@ -22,9 +22,9 @@ std::unique_ptr<Driver> Alsa(std::vector<UnreachedMidi>& unreached) {
 }
 
 std::unique_ptr<Driver> Jack(std::vector<UnreachedMidi>& unreached) {
-  bool noServer = false;
-  auto driver = OpenJackDriver(&noServer);
-  if (!driver) unreached.push_back({UnreachedMidi::Api::Jack, noServer ? ECONNREFUSED : EIO});
+  int error = 0;
+  auto driver = OpenJackDriver(&error);
+  if (!driver) unreached.push_back({UnreachedMidi::Api::Jack, error});
   return driver;
 }
 

@@ -144,6 +144,12 @@ class OwnServer {
   }
   bool Started() const { return m_started; }
   const std::string& Name() const { return m_name; }
+  pid_t Pid() const {
+    std::ifstream f(m_state + "/jackd.pid");
+    pid_t pid = -1;
+    f >> pid;
+    return pid;
+  }
 
  private:
   std::string m_name, m_state;
@@ -429,6 +435,50 @@ TEST_F(CliJack, APeerKilledMidTransferFailsTheReceiveAndTheSendWithinTwoSeconds)
     EXPECT_EQ(o.exitCode, 1) << o.err;
     EXPECT_EQ(o.err.find("Sent successfully"), std::string::npos) << o.err;
   }
+}
+
+// A server that stops answering (here stopped outright) never means a silent
+// wait: each command says within two seconds that it waits, and gives up at
+// the bound with the driver's words and a failure.
+TEST_F(CliJack, AStalledServerIsToldWithinTwoSecondsAndGivenUpAtTheBound) {
+  if (UnderPipeWire()) GTEST_SKIP() << "needs a jackd of its own to stop";
+  OwnServer server("stalled", "sync");
+  ASSERT_TRUE(server.Started());
+  box.SetEnv("JACK_DEFAULT_SERVER", server.Name());
+  box.SetEnv("VELMORAX_JACK_TIMEOUT", "3");
+  box.Write("dump.syx", MakeSysEx(64, 1));
+  const pid_t pid = server.Pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{pid};
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"ports", {"ports"}},
+      {"send", {"send", "-o", "stalled-peer:in", "dump.syx"}},
+      {"receive", {"receive", "-i", "stalled-peer:out", "--idle", "1", "got.syx"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    Running child = box.Start(c.args);
+    ASSERT_TRUE(child.WaitForError("velmorax: Waiting for the JACK server (" + server.Name() + ")…\n", 10s))
+        << child.Wait().err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const Outcome o = child.Wait(30s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 3s);
+    EXPECT_LT(took, 5s);
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("The JACK server (" + server.Name() + ") did not answer within 3 s."), std::string::npos)
+        << o.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(box.Path("got.syx")));
 }
 
 // An asynchronous server (what users run) drops the events of a late client

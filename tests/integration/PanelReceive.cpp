@@ -3,10 +3,17 @@
 // instrument that closes its client right after its dump.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/midi/MidiTesting.h"
+#include "platform/midi/MmSystem.h"
+#include "res/ResourceIds.h"
 #include "tests/app/win/support/ReceiveFixture.h"
 #include "tests/integration/support/JackInstrument.h"
 
@@ -94,6 +101,61 @@ TEST_F(PanelReceive, AnInstrumentThatClosesAfterItsDumpIsReportedGoneAndStopSave
   EXPECT_TRUE(Boxes().empty());  // between messages: nothing is missing
   EXPECT_TRUE(ReadAll(saved) == dump) << ReadAll(saved).size() << " of " << dump.size() << " bytes";
   EXPECT_TRUE(TempFiles().empty());
+}
+
+class PanelStalledServer : public PanelReceive {
+ protected:
+  void SetUp() override {
+    setenv("VELMORAX_JACK_TIMEOUT", "3", 1);  // read once, at the first MIDI call of the process
+    PanelReceive::SetUp();
+  }
+  // The world's own server (tests/integration/jack-world).
+  static pid_t ServerPid() {
+    std::ifstream f(std::filesystem::path(vmx::test::TestWorldVariable("VMX_TEST_JACK_STATE")).parent_path() /
+                    "server/jackd.pid");
+    pid_t pid = -1;
+    f >> pid;
+    return pid;
+  }
+  static int LoopbackOutput() {
+    CMidi probe;
+    for (UINT i = 0; i < probe.GetOutDeviceCount(); ++i)
+      if (const char* n = probe.GetOutDeviceName(static_cast<WORD>(i)); n && std::string(n) == "Velmorax Loopback")
+        return static_cast<int>(i);
+    return -1;
+  }
+};
+
+// A JACK server that stopped answering: the panel comes up within the bound,
+// tells it once in the driver's words (the box, and the status line after
+// it), and opens the stored built-in port; the stored JACK port it cannot
+// see is not taken for another device.
+TEST_F(PanelStalledServer, IsToldInTheDriversWordsAndThePanelComesUpWithItsOtherPorts) {
+  const int in = InstrumentInput(), out = LoopbackOutput();
+  ASSERT_GE(out, 0);
+  vmx::midi::ResetMidiSystem();  // the next MIDI call opens a new client
+  const pid_t server = ServerPid();
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{server};
+  WriteSettings("[MIDI device ID]\nOut=" + std::to_string(out) + "\nIn=" + std::to_string(in) +
+                "\nOutName=Velmorax Loopback\nInName=" + synth->OutputPort() + "\n");
+  const auto start = std::chrono::steady_clock::now();
+  Start();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 3s);
+  EXPECT_LT(took, 6s);
+  char text[256];
+  midiOutGetErrorText(MIDIERR_NOANSWER, text, sizeof text);
+  EXPECT_NE(std::string(text).find("（" + std::string(vmx::test::TestJackServerName()) + "）が3秒以内に応答しません"),
+            std::string::npos) << text;
+  EXPECT_EQ(Boxes(), std::vector<std::string>{text});
+  EXPECT_EQ(Panel()->GetDlgItemText(IDC_STATUS), text);
+  EXPECT_NE(Panel()->m_midi.GetOutHandle(), 0u);
+  EXPECT_EQ(Panel()->m_midi.GetInHandle(), 0u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "platform/midi/NoteLedger.h"
 #include "platform/midi/OutputPump.h"
 #include "platform/midi/Pacer.h"
+#include "platform/midi/ServerWait.h"
 #include "platform/midi/SystemDriverNames.h"
 #include "platform/midi/jack/JackFramer.h"
 #include "platform/midi/jack/JackInputRing.h"
@@ -58,6 +60,16 @@ constexpr auto kRepeatWindow = 5s;
 constexpr int kRealtimePriority = 9;                      // an unfinished message waits at most this after the last byte
 
 void Quiet(const char*) {}
+
+// f() run under the line's watch (ServerWait.h); nothing when the server did
+// not answer in time. f must own what it uses: it may outlive the caller.
+template <class F>
+auto Ask(const ServerLine& line, F f) -> std::optional<decltype(f())> {
+  using R = decltype(f());
+  auto result = std::make_shared<R>();
+  if (!line.Call([result, f = std::move(f)] { *result = f(); })) return std::nullopt;
+  return *result;
+}
 
 // Clients still open when the process exits are taken out of the graph first:
 // a server in synchronous mode would otherwise wait out its timeout for a
@@ -117,16 +129,24 @@ class RtPort {
 // connection, so that it lives until the last of them closes.
 class JackCore {
  public:
-  explicit JackCore(jack_client_t* client)
-      : m_client(client), m_prefix(std::string(jack_get_client_name(client)) + ":") {}
-  ~JackCore() {
-    Untrack(this);
-    // A stalled server would keep us waiting as long as it stalls; the
-    // client goes with the process then.
-    if (!Stalled()) jack_client_close(m_client);
-  }
+  JackCore(jack_client_t* client, ServerLine line)
+      : m_client(client), m_line(std::move(line)), m_prefix(std::string(jack_get_client_name(client)) + ":") {}
   JackCore(const JackCore&) = delete;
   JackCore& operator=(const JackCore&) = delete;
+
+  // The client's callbacks point into the core, so the core goes only once
+  // the client is closed, on the thread of the close: a close the server
+  // does not answer leaves both to that thread. A server that stalled or
+  // went keeps them to the end of the process (the client goes with it).
+  static void Close(JackCore* core) {
+    Untrack(core);
+    if (core->ServerGone() || core->Stalled() || core->m_line.Stuck()) return;
+    const ServerLine line = core->m_line;  // the core may go before Call returns
+    line.Call([core] {
+      jack_client_close(core->m_client);
+      delete core;
+    });
+  }
 
   bool Prepare() {
     jack_set_thread_init_callback(m_client, &JackCore::ThreadInit, this);
@@ -141,13 +161,16 @@ class JackCore {
   bool Activate() {
     if (m_active.load(std::memory_order_acquire)) return true;
     m_lastCycle.store(Now(), std::memory_order_release);
-    if (jack_activate(m_client) != 0) return false;
+    if (Ask(m_line, [c = m_client] { return jack_activate(c); }).value_or(-1) != 0) return false;
     m_active.store(true, std::memory_order_release);
     Track(this);
     return true;
   }
 
   jack_client_t* Client() const { return m_client; }
+  const ServerLine& Line() const { return m_line; }
+  // A call on the server was given up and has not returned.
+  bool NoAnswer() const { return m_line.Stuck(); }
   bool ServerGone() const { return m_gone.load(std::memory_order_acquire); }
   // No process cycle for kNoCycleLimit: a synchronous server waiting out a
   // client killed mid-cycle, or a server that is hung. A transfer treats its
@@ -198,8 +221,12 @@ class JackCore {
     for (int n = 1; n < 1000; ++n) {
       const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
       if (jack_port_by_name(m_client, (m_prefix + name).c_str())) continue;
-      return jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                output ? JackPortIsOutput : JackPortIsInput, 0);
+      return Ask(m_line,
+                 [c = m_client, name, output] {
+                   return jack_port_register(c, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                             output ? JackPortIsOutput : JackPortIsInput, 0);
+                 })
+          .value_or(nullptr);
     }
     return nullptr;
   }
@@ -207,13 +234,15 @@ class JackCore {
   // Not while the server stalls: the port then goes with the client.
   void Unregister(jack_port_t* port) {
     std::lock_guard lock(m_mutex);
-    if (!ServerGone() && !Stalled()) jack_port_unregister(m_client, port);
+    if (!ServerGone() && !Stalled()) Ask(m_line, [c = m_client, port] { return jack_port_unregister(c, port); });
   }
 
   // 0, or the errno-style code jack_connect gave.
   int Connect(const char* source, const char* destination) {
     std::lock_guard lock(m_mutex);
-    const int r = jack_connect(m_client, source, destination);
+    const int r = Ask(m_line, [c = m_client, s = std::string(source), d = std::string(destination)] {
+                    return jack_connect(c, s.c_str(), d.c_str());
+                  }).value_or(ETIMEDOUT);
     return r == EEXIST ? 0 : r;
   }
 
@@ -317,6 +346,7 @@ class JackCore {
   static void ShutdownThunk(void* self) { static_cast<JackCore*>(self)->m_gone.store(true, std::memory_order_release); }
 
   jack_client_t* m_client;
+  const ServerLine m_line;  // every call that waits on the server goes through it
   const std::string m_prefix;  // "ourname:", the start of our ports' full names
   std::mutex m_mutex;          // port registration and connection (never taken by the process callback)
   std::array<std::atomic<RtPort*>, kSlots> m_slots{};
@@ -332,7 +362,7 @@ class JackCore {
 void DeactivateAtExit() {
   std::lock_guard lock(g_openMutex);
   for (JackCore* c : g_open)
-    if (!c->Stalled()) jack_deactivate(c->Client());
+    if (!c->Stalled() && !c->ServerGone()) Ask(c->Line(), [client = c->Client()] { return jack_deactivate(client); });
   g_open.clear();
 }
 
@@ -633,7 +663,7 @@ class JackDriver final : public Driver {
     std::string peer;
     if (const MMRESULT r = Peer(index, JackPortIsInput, m_outputs, peer)) return r;
     jack_port_t* port = m_core->Register(true);
-    if (!port) return MMSYSERR_NOMEM;
+    if (!port) return m_core->NoAnswer() ? MIDIERR_NOANSWER : MMSYSERR_NOMEM;
     const std::uint32_t rate = MidiRate();
     auto sink = std::make_unique<JackOutput>(m_core, port, peer, rate);
     if (!sink->Usable()) return MMSYSERR_NOMEM;
@@ -646,7 +676,7 @@ class JackDriver final : public Driver {
     std::string peer;
     if (const MMRESULT r = Peer(index, JackPortIsOutput, m_inputs, peer)) return r;
     jack_port_t* port = m_core->Register(false);
-    if (!port) return MMSYSERR_NOMEM;
+    if (!port) return m_core->NoAnswer() ? MIDIERR_NOANSWER : MMSYSERR_NOMEM;
     auto input = std::make_unique<JackInput>(m_core, port, peer);
     if (!input->Usable()) return MMSYSERR_NOMEM;
     if (const MMRESULT r = Connect(peer.c_str(), jack_port_name(port), peer, port)) return r;
@@ -681,6 +711,7 @@ class JackDriver final : public Driver {
   // The port behind a device number of the list the caller saw last.
   MMRESULT Peer(std::size_t index, unsigned long flags, std::vector<std::string>& listed, std::string& peer) {
     if (m_core->ServerGone()) return MMSYSERR_NODRIVER;
+    if (m_core->NoAnswer()) return MIDIERR_NOANSWER;
     std::lock_guard lock(m_mutex);
     if (listed.empty()) listed = m_core->List(flags);
     if (index >= listed.size()) return MMSYSERR_BADDEVICEID;
@@ -693,6 +724,7 @@ class JackDriver final : public Driver {
       m_core->WaitConnected(ours, peer);
       return MMSYSERR_NOERROR;
     }
+    if (m_core->NoAnswer()) return MIDIERR_NOANSWER;
     // The port went away since it was listed, or the server would not connect it.
     return jack_port_by_name(m_core->Client(), peer.c_str()) ? MMSYSERR_ERROR : MMSYSERR_BADDEVICEID;
   }
@@ -704,18 +736,49 @@ class JackDriver final : public Driver {
 
 }  // namespace
 
-std::unique_ptr<Driver> OpenJackDriver(bool* noServer) {
+std::unique_ptr<Driver> OpenJackDriver(int* error) {
   // libjack reports a missing server on stderr; the device list just stays empty.
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("Velmorax", JackNoStartServer, &status);
-  if (!client) {
-    if (noServer) *noServer = (status & JackServerFailed) != 0;
+  // What the open's thread and this caller share: the open may return after
+  // the caller gave up on it, and its client is then closed by that thread.
+  struct Opening {
+    std::mutex mutex;
+    jack_client_t* client = nullptr;
+    jack_status_t status{};
+    bool abandoned = false;
+  };
+  auto opening = std::make_shared<Opening>();
+  const ServerLine line(JackServerName());
+  const bool answered = line.Call([opening] {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Velmorax", JackNoStartServer, &status);
+    std::unique_lock lock(opening->mutex);
+    if (opening->abandoned) {
+      lock.unlock();
+      if (client) jack_client_close(client);
+      return;
+    }
+    opening->client = client;
+    opening->status = status;
+  });
+  std::unique_lock lock(opening->mutex);
+  if (!answered) {
+    opening->abandoned = true;
+    if (opening->client) std::thread([c = opening->client] { jack_client_close(c); }).detach();
+    if (error) *error = ETIMEDOUT;
     return nullptr;
   }
-  auto core = std::make_shared<JackCore>(client);
-  if (!core->Prepare()) return nullptr;
+  jack_client_t* client = opening->client;
+  if (!client) {
+    if (error) *error = (opening->status & JackServerFailed) != 0 ? ECONNREFUSED : EIO;
+    return nullptr;
+  }
+  std::shared_ptr<JackCore> core(new JackCore(client, line), &JackCore::Close);
+  if (!core->Prepare()) {
+    if (error) *error = EIO;
+    return nullptr;
+  }
   return std::make_unique<JackDriver>(std::move(core));
 }
 

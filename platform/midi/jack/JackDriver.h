@@ -19,8 +19,10 @@
 
 namespace vmx::midi {
 
-// Null when no JACK server runs (noServer, when given, is then set) or the
-// client cannot be made. Never starts a server, prints nothing.
-std::unique_ptr<Driver> OpenJackDriver(bool* noServer = nullptr);
+// Null when no JACK server runs, when it did not answer within its bound
+// (ServerWait.h), or when the client cannot be made; error, when given, is
+// then ECONNREFUSED, ETIMEDOUT or EIO. Never starts a server, prints nothing
+// (a wait is told through the server-wait observer).
+std::unique_ptr<Driver> OpenJackDriver(int* error = nullptr);
 
 }  // namespace vmx::midi
