@@ -131,6 +131,8 @@ class PanelStalledServer : public PanelReceive {
 // it), and opens the stored built-in port; the stored JACK port it cannot
 // see is not taken for another device.
 TEST_F(PanelStalledServer, IsToldInTheDriversWordsAndThePanelComesUpWithItsOtherPorts) {
+  if (const char* impl = std::getenv("VMX_JACK_IMPL"); impl && std::string(impl) == "pipewire")
+    GTEST_SKIP() << "needs a jackd to stop";
   const int in = InstrumentInput(), out = LoopbackOutput();
   ASSERT_GE(out, 0);
   vmx::midi::ResetMidiSystem();  // the next MIDI call opens a new client
