@@ -119,9 +119,7 @@ const char* CMidi::GetInDeviceName(WORD device) {
 }
 
 TwinText midi_msg::WaitingForServer(const std::string& server) {
-  TwinText texts = TwinText::Of(kWaitingForServer);
-  for (std::string* text : {&texts.jp, &texts.en}) text->replace(text->find("{}"), 2, vmx::EscapeControls(server));
-  return texts;
+  return Filled(kWaitingForServer, {vmx::EscapeControls(server)});
 }
 
 BOOL CMidi::CheckSystemAnswered() {
