@@ -292,4 +292,21 @@ TEST_F(DumpFile, AMidiFilesMessagesKeepTheirGapsAndNeverOutrunThePace) {
   }
 }
 
+// Twenty minutes of silence in a song would hold the send (and the window)
+// for as long: the wait is held to the longest pause the settings take.
+TEST_F(DumpFile, AGapOverTenMinutesWaitsTenMinutes) {
+  dump::Outgoing outgoing;
+  StatusRecord status;
+  ASSERT_TRUE(dump::MakeOutgoing(dump::WriteSmf({{0, SysEx(10, 1)}, {20ull * 60 * 1000000, SysEx(10, 2)}}), nullptr,
+                                 outgoing, status));
+  std::vector<vmx::midi::Clock::Duration> waits;
+  dump::Hooks hooks;
+  hooks.wait = [&](vmx::midi::Clock::Duration d) { waits.push_back(d); };
+  EXPECT_EQ(dump::Send(midi, outgoing, hooks), dump::Result::Sent);
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_LE(waits[0], std::chrono::minutes(10));
+  EXPECT_GT(waits[0], std::chrono::minutes(10) - std::chrono::seconds(1));
+  EXPECT_EQ(Flatten(Longs()), Concat({SysEx(10, 1), SysEx(10, 2)}));
+}
+
 }  // namespace
