@@ -50,7 +50,8 @@ class Sender {
               if (m_stopping) break;
             }
           }
-          if (!Piece(data + i, j - i)) return Ended(data, j, n);
+          std::size_t done = 0;
+          if (!Piece(data + i, j - i, done)) return Ended(data, i + done, n);
           i = j;
         }
         if (m_hooks.progress) m_hooks.progress(end);
@@ -67,15 +68,25 @@ class Sender {
     return f7 ? static_cast<UINT>(f7 - p + 1) : 0;
   }
 
-  bool Piece(const BYTE* p, std::size_t n) {
-    if (!m_hooks.afterMessage) return Block(p, n);
-    while (n > 0) {
-      const UINT e = End(p, n);
-      const std::size_t len = e ? e : n;
-      if (!Block(p, len)) return false;
-      if (e) m_hooks.afterMessage();
-      p += len;
-      n -= len;
+  // A run of message bytes; with a pause, each message on its own with the
+  // pause after it. False when the send ends in it, done saying how many of
+  // its bytes went by then.
+  bool Piece(const BYTE* p, std::size_t n, std::size_t& done) {
+    if (!m_hooks.afterMessage) {
+      done = n;
+      return Block(p, n);
+    }
+    while (done < n) {
+      const UINT e = End(p + done, n - done);
+      const std::size_t len = e ? e : n - done;
+      const bool going = Block(p + done, len);
+      done += len;
+      if (!going) return false;
+      if (e) {
+        m_hooks.afterMessage();
+        // A stop asked for during the pause ends the send before the next message.
+        if (Stop(Asked())) return false;
+      }
     }
     return true;
   }

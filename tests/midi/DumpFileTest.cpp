@@ -113,6 +113,42 @@ TEST_F(DumpFile, ProgressPerChunkAndStopsLeaveNoMessageOpen) {
   }
 }
 
+// With a pause after each message, a stop that comes while a message goes or
+// during the pause after it ends the send there: no further message goes, and
+// the send counts as whole only when none was left.
+TEST_F(DumpFile, AStopWithPausesEndsTheSendAfterTheMessageItCameWith) {
+  const Bytes m1 = SysEx(20, 1), m2 = SysEx(20, 2), m3 = SysEx(20, 3);  // all in one chunk
+  const Bytes file = Concat({m1, m2, m3});
+  struct Case {
+    const char* what;
+    bool inPause;  // else while the message's block goes
+    std::size_t after;  // messages out when the stop comes
+    dump::Result result;
+  } cases[] = {
+      {"during the pause after the first", true, 1, dump::Result::Stopped},
+      {"while the first goes", false, 1, dump::Result::Stopped},
+      {"during the pause after the last", true, 3, dump::Result::Sent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_rec->Clear();
+    int stops = 0;
+    dump::Hooks hooks;
+    hooks.afterMessage = [&] {
+      if (c.inPause && Longs().size() == c.after) stops = 1;
+    };
+    hooks.stops = [&] {
+      if (!c.inPause && Longs().size() == c.after) stops = 1;
+      return stops;
+    };
+    std::uint64_t sent = 0;
+    EXPECT_EQ(dump::Send(midi, file, hooks, &sent), c.result);
+    const Bytes expected(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(20 * c.after));
+    EXPECT_EQ(Flatten(Longs()), expected);
+    EXPECT_EQ(sent, expected.size());
+  }
+}
+
 TEST_F(DumpFile, LoadRefusesWhatCannotBeAWholeDumpAndSendsNothing) {
   const std::string big = Path("big");
   WriteFile("big", {0xF0});
