@@ -197,7 +197,8 @@ int RunConvert(const Options& options, const Io& io) {
   std::vector<Piece> chosen;
   if (options.only) {
     if (const std::size_t beyond = options.only->FirstBeyond(in.messages)) {
-      io.Error(dump_msg::kSelectionBeyond, {std::to_string(beyond), std::to_string(in.messages)});
+      io.Error(EscapeControls(inPath) + ": " +
+               Format(dump_msg::kSelectionBeyond, io.language, {std::to_string(beyond), std::to_string(in.messages)}));
       return kExitFailure;
     }
     for (const Piece& p : in.pieces)

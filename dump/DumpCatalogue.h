@@ -134,5 +134,5 @@ inline constexpr MessageRecord kSelectionTooLarge{123, 0x7000, "番号が大き�
 inline constexpr MessageRecord kSelectionReversed{125, 0x7000, "範囲の終わりが始まりより前です",
                                                   "the range ends before it begins"};
 inline constexpr MessageRecord kSelectionBeyond{92, 0x7000, "メッセージ {} はありません（ファイルのメッセージは {} 個）",
-                                                "There is no message {}: the file has {} messages."};
+                                                "There is no message {} (messages in the file: {})."};
 }  // namespace dump_msg

@@ -398,7 +398,7 @@ TEST_F(Commands, SendRefusesMalformedMidiFilesHexTextAndSelections) {
       {{"send", "-o", kSynth, "bad.txt"}, 1,
        "velmorax: bad.txt: hex text: line 2, column 4: expected a byte of two hex digits (with or without \"0x\")\n"},
       {{"send", "-o", kSynth, "--only", "2", "one.syx"}, 1,
-       "velmorax: one.syx: There is no message 2: the file has 1 messages.\n"},
+       "velmorax: one.syx: There is no message 2 (messages in the file: 1).\n"},
       {{"send", "-o", kSynth, "--only", "1,x", "one.syx"}, 2,
        "velmorax: message selection \"1,x\", column 3: only numbers, '-' and ',' are allowed\n"
        "Try 'velmorax send --help' for more information.\n"},

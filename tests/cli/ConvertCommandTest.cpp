@@ -120,7 +120,7 @@ TEST_F(ConvertCommand, RefusalsNameTheirCause) {
       {{"convert", "bad.txt", "x.syx"}, 1, "velmorax: bad.txt: hex text: line 2, column 5: expected the byte's two hex digits\n"},
       {{"convert", "photo.jpg", "x.syx"}, 1,
        "velmorax: photo.jpg: Specified file is not starting with F0 which describes Start Of Exclusive.\n"},
-      {{"convert", "in.syx", "x.syx", "--only", "3,5"}, 1, "velmorax: There is no message 5: the file has 4 messages.\n"},
+      {{"convert", "in.syx", "x.syx", "--only", "3,5"}, 1, "velmorax: in.syx: There is no message 5 (messages in the file: 4).\n"},
       {{"convert", "in.syx", "x.syx", "--only", "3,x"}, 2,
        "velmorax: message selection \"3,x\", column 3: only numbers, '-' and ',' are allowed\n"
        "Try 'velmorax convert --help' for more information.\n"},

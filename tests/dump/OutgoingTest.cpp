@@ -105,9 +105,9 @@ TEST(Outgoing, EachMalformedFormIsRefusedWithWhereItWentWrong) {
       {"hex text whose bytes do not begin with F0", Text("7D 01 F7"), nullptr, dump_msg::kFileNotF0,
        dump_msg::kFileNotF0.textEn},
       {"a message beyond the raw file's", Concat({kM1, kM2}), "2,3", dump_msg::kSelectionBeyond,
-       "There is no message 3: the file has 2 messages."},
+       "There is no message 3 (messages in the file: 2)."},
       {"a message beyond the MIDI file's", smf, "4-", dump_msg::kSelectionBeyond,
-       "There is no message 4: the file has 3 messages."},
+       "There is no message 4 (messages in the file: 3)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
