@@ -56,6 +56,9 @@ constexpr auto kMinHold = 30ms;
 // How late an xrun's notice may come (from a thread of normal priority on a
 // busy machine) for the note-offs ended before it to go again.
 constexpr auto kRepeatWindow = 5s;
+// When they go again after a notice: at once, then as late cycles in a row
+// would have lost the first repeats.
+constexpr std::array<std::chrono::nanoseconds, RepeatSchedule::kRepeats> kRepeatAgain = {0ms, 20ms, 80ms, 320ms};
 // Below what a JACK server gives its own threads (10 and up), above everything else.
 constexpr int kRealtimePriority = 9;                      // an unfinished message waits at most this after the last byte
 
@@ -416,7 +419,7 @@ class JackOutput final : public OutputSink, public RtPort {
     const auto pieceTime = rate ? std::chrono::nanoseconds(1'000'000'000ull * m_maxPiece / rate) : 0ns;
     const auto hold = std::max<std::chrono::nanoseconds>(kMinHold, 3 * pieceTime);
     m_holdFrames = static_cast<std::uint64_t>(hold.count() * static_cast<double>(m_core->SampleRate()) / 1e9);
-    m_repeatCycles = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(kRepeatWindow / std::max(m_period, 1ns)));
+    m_repeatCycles = std::max<std::uint64_t>(1, Cycles(kRepeatWindow));
     m_seenNotices = m_core->XrunNotices();
     m_slot = m_ring ? m_core->Attach(this) : -1;
   }
@@ -489,9 +492,13 @@ class JackOutput final : public OutputSink, public RtPort {
     if (m_closing.load(std::memory_order_acquire)) return;
     ++m_cycle;
     // A cycle may have been lost since the last one (the notice comes late,
-    // from another thread): the notes ended lately end once more.
+    // from another thread): the notes ended lately end once more, and again
+    // over the next moments (RepeatSchedule).
     if (const std::uint64_t notices = m_core->XrunNotices(); notices != m_seenNotices) {
       m_seenNotices = notices;
+      m_repeats.Notice(m_cycle);
+    }
+    if (m_repeats.Due(m_cycle)) {
       m_ledger.Repeat(m_cycle, m_repeatCycles, [&](int channel, int note) {
         if (jack_midi_data_t* off = jack_midi_event_reserve(buffer, 0, 3)) {
           off[0] = static_cast<jack_midi_data_t>(0x80 | channel);
@@ -528,7 +535,8 @@ class JackOutput final : public OutputSink, public RtPort {
       view.CopyTo(out, e.size);
       jack_ringbuffer_read_advance(m_ring, e.size);
       m_framer.Sent(e);
-      m_ledger.Sent(out, e.size, m_cycle);
+      if (m_ledger.Sent(out, e.size, m_cycle))
+        if (jack_midi_data_t* again = jack_midi_event_reserve(buffer, 0, e.size)) std::memcpy(again, out, e.size);
       sent += e.size;
     }
     if (sent) {
@@ -538,6 +546,14 @@ class JackOutput final : public OutputSink, public RtPort {
   }
 
  private:
+  std::uint64_t Cycles(std::chrono::nanoseconds d) const {
+    return static_cast<std::uint64_t>(d / std::max<std::chrono::nanoseconds>(m_period, 1ns));
+  }
+  std::array<std::uint64_t, RepeatSchedule::kRepeats> RepeatCycles() const {
+    std::array<std::uint64_t, RepeatSchedule::kRepeats> after{};
+    for (std::size_t i = 0; i < after.size(); ++i) after[i] = std::max<std::uint64_t>(i, Cycles(kRepeatAgain[i]));
+    return after;
+  }
   // The sending thread only (and the destructor, once the pump's thread is joined).
   bool Gone() { return m_watch.Gone(); }
   void Put(std::span<const BYTE> bytes) {
@@ -575,6 +591,7 @@ class JackOutput final : public OutputSink, public RtPort {
   std::uint64_t m_cycle = 0;
   std::uint64_t m_seenNotices = 0;
   std::uint64_t m_repeatCycles = 1;  // the cycles of kRepeatWindow
+  RepeatSchedule m_repeats{RepeatCycles()};
   NoteLedger m_ledger;
 };
 
