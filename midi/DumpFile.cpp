@@ -41,14 +41,21 @@ class Sender {
           std::size_t j = i;
           bool in = m_inMessage;
           while (j < end) {
-            const BYTE b = data[j];
-            if (!in && b != kSox) break;
-            ++j;
-            if (b == kSox) in = true;
-            else if (b == kEox) {
-              in = false;
-              if (m_stopping) break;
+            if (!in) {
+              if (data[j] != kSox) break;
+              in = true;
+              ++j;
+              continue;
             }
+            // Inside a message only its F7 ends it.
+            const auto* f7 = static_cast<const BYTE*>(std::memchr(data + j, kEox, end - j));
+            if (!f7) {
+              j = end;
+              break;
+            }
+            j = static_cast<std::size_t>(f7 - data) + 1;
+            in = false;
+            if (m_stopping) break;
           }
           std::size_t done = 0;
           if (!Piece(data + i, j - i, done)) return Ended(data, i + done, n);

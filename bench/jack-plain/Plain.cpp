@@ -2,10 +2,10 @@
 // nothing else, doing only what the job needs.
 //
 //   bench_jack_plain send FILE [DESTINATION]
-//       puts FILE's bytes into its port "out", cut as Velmorax's driver cuts
-//       them (a System-Exclusive message whole up to a quarter of the port's
-//       buffer, at most 4096 bytes, else in 256-byte pieces), as many events a
-//       cycle as the buffer holds, once "go" comes on stdin.
+//       once "go" comes on stdin, reads FILE and puts its bytes into its port
+//       "out", cut as Velmorax's driver cuts them (a System-Exclusive message
+//       whole up to a quarter of the port's buffer, at most 4096 bytes, else
+//       in 256-byte pieces), as many events a cycle as the buffer holds.
 //   bench_jack_plain record FILE BYTES [SOURCE]
 //       writes the bytes of the events reaching its port "in" to FILE
 //       (process callback -> ring -> writer thread), until BYTES have come.
@@ -53,9 +53,18 @@ std::atomic<unsigned long> g_cycles{0};
 
 // send
 std::vector<unsigned char> g_bytes;
-std::vector<std::pair<std::size_t, std::size_t>> g_events;  // offset, size
+std::size_t g_whole = 0;  // the longest message that goes as one event
 std::atomic<bool> g_go{false};
-std::size_t g_next = 0;                  // process callback only
+std::size_t g_next = 0;      // process callback only: the next byte to go
+std::size_t g_longLeft = 0;  // and of a message going in pieces, the bytes still to go
+
+bool Put(void* buf, std::size_t n) {
+  jack_midi_data_t* out = jack_midi_event_reserve(buf, 0, n);
+  if (!out) return false;
+  std::memcpy(out, g_bytes.data() + g_next, n);
+  g_next += n;
+  return true;
+}
 std::atomic<unsigned long> g_sentAt{0};  // the cycle after the last event, 0 before
 
 // record
@@ -63,19 +72,28 @@ jack_ringbuffer_t* g_ring = nullptr;
 sem_t g_arrived;
 std::atomic<bool> g_overflow{false};
 
+// Cuts the events as it goes: at a message's start its F7 tells whether it
+// goes whole or in pieces.
 int ProcessSend(jack_nframes_t frames, void*) {
   void* buf = jack_port_get_buffer(g_port, frames);
   jack_midi_clear_buffer(buf);
   const unsigned long cycle = g_cycles.fetch_add(1) + 1;
   if (!g_go.load(std::memory_order_acquire) || g_sentAt.load(std::memory_order_relaxed)) return 0;
-  while (g_next < g_events.size()) {
-    const auto [offset, size] = g_events[g_next];
-    jack_midi_data_t* out = jack_midi_event_reserve(buf, 0, size);
-    if (!out) break;
-    std::memcpy(out, g_bytes.data() + offset, size);
-    ++g_next;
+  const std::size_t size = g_bytes.size();
+  while (g_next < size) {
+    if (g_longLeft == 0) {
+      const void* f7 = std::memchr(g_bytes.data() + g_next, 0xF7, size - g_next);
+      const std::size_t len = f7 ? static_cast<std::size_t>(static_cast<const unsigned char*>(f7) - g_bytes.data()) + 1 - g_next
+                                 : size - g_next;
+      if (len > g_whole) g_longLeft = len;
+      else if (!Put(buf, len)) break;
+      else continue;
+    }
+    const std::size_t piece = std::min<std::size_t>(256, g_longLeft);
+    if (!Put(buf, piece)) break;
+    g_longLeft -= piece;
   }
-  if (g_next == g_events.size()) g_sentAt.store(cycle, std::memory_order_release);
+  if (g_next == size) g_sentAt.store(cycle, std::memory_order_release);
   return 0;
 }
 
@@ -93,30 +111,19 @@ int ProcessRecord(jack_nframes_t frames, void*) {
   return 0;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> Cut(std::size_t whole) {
-  std::vector<std::pair<std::size_t, std::size_t>> events;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < g_bytes.size(); ++i) {
-    if (g_bytes[i] != 0xF7) continue;
-    if (i + 1 - start <= whole) {
-      events.emplace_back(start, i + 1 - start);
-    } else {
-      for (std::size_t p = start; p <= i; p += 256) events.emplace_back(p, std::min<std::size_t>(256, i + 1 - p));
-    }
-    start = i + 1;
-  }
-  if (start < g_bytes.size()) events.emplace_back(start, g_bytes.size() - start);
-  return events;
-}
-
 bool ReadFile(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  unsigned char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) g_bytes.insert(g_bytes.end(), chunk, chunk + n);
-  std::fclose(f);
-  return true;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  g_bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < g_bytes.size()) {
+    const ssize_t n = ::read(fd, g_bytes.data() + got, g_bytes.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return got == g_bytes.size();
 }
 
 // Returns once the connection is in the graph and a few cycles ran with it.
@@ -150,12 +157,6 @@ int main(int argc, char** argv) {
   int fd = -1;
   std::size_t expected = 0;
   if (send) {
-    if (!ReadFile(argv[2])) {
-      std::fprintf(stderr, "bench_jack_plain: cannot read %s\n", argv[2]);
-      return 2;
-    }
-    const std::size_t buffer = jack_port_type_get_buffer_size(g_client, JACK_DEFAULT_MIDI_TYPE);
-    g_events = Cut(std::min<std::size_t>(4096, std::max<std::size_t>(buffer / 4, 256)));
     jack_set_process_callback(g_client, ProcessSend, nullptr);
   } else {
     expected = std::strtoull(argv[3], nullptr, 10);
@@ -178,6 +179,13 @@ int main(int argc, char** argv) {
   if (send) {
     std::string line;
     if (!std::getline(std::cin, line) || line != "go") return 2;
+    // Reading the file is part of sending it, as it is for Velmorax.
+    if (!ReadFile(argv[2])) {
+      std::fprintf(stderr, "bench_jack_plain: cannot read %s\n", argv[2]);
+      return 2;
+    }
+    const std::size_t buffer = jack_port_type_get_buffer_size(g_client, JACK_DEFAULT_MIDI_TYPE);
+    g_whole = std::min<std::size_t>(4096, std::max<std::size_t>(buffer / 4, 256));
     g_go.store(true, std::memory_order_release);
     while (g_sentAt.load(std::memory_order_acquire) == 0) Nap();
     // The last events are handed on in the cycle after they were put.

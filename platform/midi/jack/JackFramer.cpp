@@ -11,6 +11,31 @@ namespace {
 // A status byte that ends a System-Exclusive message unterminated (everything
 // but F7, which ends it properly, and the real-time bytes, which may fall inside).
 bool EndsMessage(std::uint8_t c) { return c >= 0x80 && c < 0xF8 && c != 0xF7; }
+
+// The first byte with its top bit set in p[0, n), or n: eight at a time.
+std::size_t FirstStatusIn(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  for (; i < n; ++i)
+    if (p[i] & 0x80) return i;
+  return n;
+}
+
+// The same for the view's bytes [from, limit).
+std::size_t FirstStatus(const RingView& v, std::size_t from, std::size_t limit) {
+  if (from < v.firstSize) {
+    const std::size_t end = std::min(limit, v.firstSize);
+    const std::size_t at = from + FirstStatusIn(v.first + from, end - from);
+    if (at < end || end == limit) return at;
+    from = end;
+  }
+  if (from >= limit) return limit;
+  return from + FirstStatusIn(v.second + (from - v.firstSize), limit - from);
+}
 }  // namespace
 
 void RingView::CopyTo(std::uint8_t* out, std::size_t n) const {
@@ -26,7 +51,7 @@ JackFramer::Event JackFramer::Next(const RingView& v, bool idle) const {
   if (m_continuing && !EndsMessage(b0)) return Run(v, idle, true);
   if (b0 == 0xF0) {
     const std::size_t limit = std::min(n, m_whole);
-    for (std::size_t i = 1; i < limit; ++i) {
+    for (std::size_t i = FirstStatus(v, 1, limit); i < limit; i = FirstStatus(v, i + 1, limit)) {
       if (v[i] == 0xF7) return {i + 1, false};
       if (EndsMessage(v[i])) return {i, false};
     }
@@ -51,7 +76,7 @@ JackFramer::Event JackFramer::Next(const RingView& v, bool idle) const {
 JackFramer::Event JackFramer::Run(const RingView& v, bool idle, bool sysex) const {
   const std::size_t n = v.size();
   const std::size_t limit = std::min(n, m_piece);
-  for (std::size_t i = 0; i < limit; ++i) {
+  for (std::size_t i = FirstStatus(v, 0, limit); i < limit; i = FirstStatus(v, i + 1, limit)) {
     if (v[i] == 0xF7) return {i + 1, false};
     if (i > 0 && EndsMessage(v[i])) return {i, false};
   }

@@ -81,6 +81,26 @@ TEST(JackFramer, CutsTheStreamIntoEventsWhereverTheRingWraps) {
   }
 }
 
+// The end of a message, or the status byte that cuts it, is found at every
+// place of a longer one, wherever the ring wraps.
+TEST(JackFramer, FindsTheEndOfALongMessageAtEveryPlace) {
+  for (std::size_t at = 1; at < 40; ++at) {
+    Bytes whole(at, 0x11);
+    whole[0] = 0xF0;
+    Bytes cut = whole;
+    whole.push_back(0xF7);
+    cut.insert(cut.end(), {0x90, 0x40, 0x7F});
+    for (std::size_t wrap = 0; wrap <= cut.size(); ++wrap) {
+      SCOPED_TRACE("end at " + std::to_string(at) + ", ring wraps after " + std::to_string(wrap));
+      JackFramer f(64, 16);
+      Bytes pending = whole;
+      EXPECT_EQ(Frame(f, pending, false, wrap), Events{whole});
+      pending = cut;
+      EXPECT_EQ(Frame(f, pending, false, wrap), (Events{Bytes(cut.begin(), cut.end() - 3), {0x90, 0x40, 0x7F}}));
+    }
+  }
+}
+
 TEST(JackFramer, AHeldMessageGoesOnInPiecesOnceTheStreamWasIdle) {
   JackFramer f(8, 4);
   Bytes pending = {0xF0, 1, 2};
