@@ -522,24 +522,26 @@ class JackOutput final : public OutputSink, public RtPort {
       const jack_nframes_t since = jack_last_frame_time(m_core->Client()) - static_cast<jack_nframes_t>(mark >> 1);
       if (since > 0 && since <= frames) at = frames - since;
     }
+    // The ring as it is now: what the sender adds meanwhile goes next cycle.
+    jack_ringbuffer_data_t vec[2];
+    jack_ringbuffer_get_read_vector(m_ring, vec);
+    const RingView all{reinterpret_cast<const std::uint8_t*>(vec[0].buf), vec[0].len,
+                       reinterpret_cast<const std::uint8_t*>(vec[1].buf), vec[1].len};
     std::size_t sent = 0;
-    for (;;) {
-      jack_ringbuffer_data_t vec[2];
-      jack_ringbuffer_get_read_vector(m_ring, vec);
-      const RingView view{reinterpret_cast<const std::uint8_t*>(vec[0].buf), vec[0].len,
-                          reinterpret_cast<const std::uint8_t*>(vec[1].buf), vec[1].len};
+    while (sent < all.size()) {
+      const RingView view = all.From(sent);
       const JackFramer::Event e = m_framer.Next(view, idle);
       if (e.size == 0 || e.size > jack_midi_max_event_size(buffer)) break;  // the rest waits for the next period
       jack_midi_data_t* out = jack_midi_event_reserve(buffer, at, e.size);
       if (!out) break;
       view.CopyTo(out, e.size);
-      jack_ringbuffer_read_advance(m_ring, e.size);
       m_framer.Sent(e);
       if (m_ledger.Sent(out, e.size, m_cycle))
         if (jack_midi_data_t* again = jack_midi_event_reserve(buffer, 0, e.size)) std::memcpy(again, out, e.size);
       sent += e.size;
     }
     if (sent) {
+      jack_ringbuffer_read_advance(m_ring, sent);
       m_readTotal.fetch_add(sent, std::memory_order_release);
       m_space.Post();
     }

@@ -28,6 +28,11 @@ struct RingView {
   std::size_t secondSize = 0;
 
   std::size_t size() const { return firstSize + secondSize; }
+  // The bytes from offset n on.
+  RingView From(std::size_t n) const {
+    if (n < firstSize) return {first + n, firstSize - n, second, secondSize};
+    return {second + (n - firstSize), secondSize - (n - firstSize), nullptr, 0};
+  }
   std::uint8_t operator[](std::size_t i) const { return i < firstSize ? first[i] : second[i - firstSize]; }
   void CopyTo(std::uint8_t* out, std::size_t n) const;
 };
