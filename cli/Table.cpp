@@ -48,12 +48,15 @@ const std::vector<CommandRow>& CommandRows() {
        {"Lists every MIDI output as 'out N NAME', then every input as 'in N NAME', in\n"
         "the numbering of the port dialog: the system's ports, then the built-in\n"
         "devices \"Velmorax Loopback\" and \"Velmorax Virtual Synth\". A system MIDI that\n"
-        "cannot be reached (no /dev/snd/seq, no JACK server) is named on standard error.\n",
+        "cannot be reached (no /dev/snd/seq, no JACK server) is named on standard error;\n"
+        "a JACK server that does not answer within VELMORAX_JACK_TIMEOUT seconds\n"
+        "(default 10) is named there too, and the command fails.\n",
         "すべてのMIDI出力を「out 番号 名前」、続いてすべての入力を「in 番号 名前」の\n"
         "形で、ポート設定ダイアログと同じ番号で表示します。システムのポートの後に\n"
         "内蔵デバイス \"Velmorax Loopback\" と \"Velmorax Virtual Synth\" が続きます。\n"
         "接続できないシステムの MIDI（/dev/snd/seq がない、JACK サーバーが動いていない）\n"
-        "は標準エラー出力に示します。\n"},
+        "は標準エラー出力に示します。VELMORAX_JACK_TIMEOUT 秒（既定 10）以内に応答しない\n"
+        "JACK サーバーもそこに示し、コマンドは失敗します。\n"},
        {kHelpRow}},
       {"send",
        Command::Send,

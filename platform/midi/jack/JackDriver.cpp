@@ -139,11 +139,11 @@ class JackCore {
 
   // The client's callbacks point into the core, so the core goes only once
   // the client is closed, on the thread of the close: a close the server
-  // does not answer leaves both to that thread. A server that stalled or
-  // went keeps them to the end of the process (the client goes with it).
+  // does not answer leaves both to that thread. A server that stalled
+  // keeps them to the end of the process (the client goes with it).
   static void Close(JackCore* core) {
     Untrack(core);
-    if (core->ServerGone() || core->Stalled() || core->m_line.Stuck()) return;
+    if (core->Stalled() || core->m_line.Stuck()) return;
     const ServerLine line = core->m_line;  // the core may go before Call returns
     line.Call([core] {
       jack_client_close(core->m_client);
