@@ -11,8 +11,9 @@
 // The window program of the same prefix (libexec/velmorax/), found from where
 // this executable lies and from nothing outside input can change.
 static std::string WindowProgram() {
+  // Unknown (no /proc): none, rather than a path the current folder decides.
   const std::string exe = vmx::ExecutablePath();
-  if (exe.empty()) return VMX_WINDOW_FROM_BINDIR;
+  if (exe.empty()) return {};
   return (std::filesystem::path(exe).parent_path() / VMX_WINDOW_FROM_BINDIR).lexically_normal().string();
 }
 #endif
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   // The windows replace this process: the same process id and arguments
   // (argv[0] too, which names the windows' class for the desktop).
   const std::string program = WindowProgram();
+  if (program.empty()) return vmx::cli::NoWindows(VMX_WINDOW_FROM_BINDIR, ENOENT);
   ::execv(program.c_str(), argv);
   return vmx::cli::NoWindows(program, errno);
 #else
