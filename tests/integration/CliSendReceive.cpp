@@ -463,13 +463,19 @@ TEST_F(CliJack, AStalledServerIsToldWithinTwoSecondsAndGivenUpAtTheBound) {
       {"send", {"send", "-o", "stalled-peer:in", "dump.syx"}},
       {"receive", {"receive", "-i", "stalled-peer:out", "--idle", "1", "got.syx"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
-    Running child = box.Start(c.args);
+  // All three at once: each waits out the same bound.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, Running>> children;
+  for (const auto& c : cases) children.emplace_back(std::chrono::steady_clock::now(), box.Start(c.args));
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto& [start, child] = children[i];
     ASSERT_TRUE(child.WaitForError("velmorax: Waiting for the JACK server (" + server.Name() + ")…\n", 10s))
         << child.Wait().err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto& [start, child] = children[i];
     const Outcome o = child.Wait(30s);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 3s);
