@@ -1,19 +1,34 @@
 #include "platform/midi/jack/JackInputRing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/midi/InputAssembler.h"
 
 namespace vmx::midi {
 
 void JackInputRing::Put(const std::uint8_t* data, std::size_t size) noexcept {
-  if (jack_ringbuffer_write_space(m_ring) >= size) {
-    PublishHole();
-    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(data), size);
-    m_ringWritten += size;
-  } else {
+  // Out of room: what the reader has taken meanwhile is room again.
+  if (m_room[0].len + m_room[1].len - m_put < size) Publish();
+  if (m_room[0].len + m_room[1].len - m_put < size) {
     m_holeBytes += size;
+    return;
   }
+  PublishHole();
+  std::size_t n = 0;
+  if (m_put < m_room[0].len) {
+    n = std::min(size, m_room[0].len - m_put);
+    std::memcpy(m_room[0].buf + m_put, data, n);
+  }
+  if (n < size) std::memcpy(m_room[1].buf + (m_put + n - m_room[0].len), data + n, size - n);
+  m_put += size;
+  m_ringWritten += size;
+}
+
+void JackInputRing::Publish() noexcept {
+  if (m_put) jack_ringbuffer_write_advance(m_ring, m_put);
+  m_put = 0;
+  jack_ringbuffer_get_write_vector(m_ring, m_room);
 }
 
 void JackInputRing::PublishHole() noexcept {

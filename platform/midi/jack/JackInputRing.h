@@ -38,14 +38,20 @@ class JackInputRing {
   bool Usable() const { return m_ring != nullptr; }
 
   // Process callback: one event's bytes, or a hole when the ring is full.
+  // A cycle's events go into the room the ring had, made known together.
   void Put(const std::uint8_t* data, std::size_t size) noexcept;
-  // Process callback, once a cycle's events are in: the hole under way gets its place.
-  void EndCycle() noexcept { PublishHole(); }
+  // Process callback, once a cycle's events are in: they are made known to
+  // the reader, and the hole under way gets its place.
+  void EndCycle() noexcept {
+    Publish();
+    PublishHole();
+  }
   // Reader: every byte put so far into the assembler, each hole counted lost where it was.
   void Drain(InputAssembler& to);
 
  private:
   void PublishHole() noexcept;
+  void Publish() noexcept;  // the bytes put since the last, to the reader
 
   jack_ringbuffer_t* m_ring;
   // Events the full ring could not take: where each run of them was in the
@@ -58,6 +64,8 @@ class JackInputRing {
   std::atomic<std::size_t> m_holeHead{0}, m_holeTail{0};
   std::atomic<std::uint64_t> m_lost{0};              // holes that found no place
   std::uint64_t m_ringWritten = 0, m_holeBytes = 0;  // process callback only
+  jack_ringbuffer_data_t m_room[2]{};                // and the room it writes into,
+  std::size_t m_put = 0;                             // of which it has filled this much
   std::uint64_t m_ringRead = 0;                      // reader only
 };
 

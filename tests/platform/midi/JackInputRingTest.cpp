@@ -84,6 +84,37 @@ TEST(JackInputRing, AnEventTheFullRingCannotTakeIsCountedLostWhereItWas) {
   in.Reset();
 }
 
+// Several events a cycle, the ring wrapping inside one of them or between
+// them at every place: every byte arrives in order.
+TEST(JackInputRing, EventsArriveWholeWhereverTheRingWraps) {
+  InputAssembler in;
+  std::vector<std::vector<char>> blocks(400, std::vector<char>(16));
+  std::vector<MIDIHDR> headers(blocks.size());
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    headers[i].lpData = blocks[i].data();
+    headers[i].dwBufferLength = 16;
+    headers[i].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
+    ASSERT_EQ(in.AddBuffer(&headers[i]), MMSYSERR_NOERROR);
+  }
+  ASSERT_EQ(in.Start(), MMSYSERR_NOERROR);
+  JackInputRing ring(64);
+  Bytes sent;
+  for (std::size_t cycle = 0, k = 0; cycle < 100; ++cycle) {
+    for (int e = 0; e < 3; ++e, ++k) {
+      const Bytes m = Event(3 + k % 11, true, true, static_cast<BYTE>(k & 0x7F));
+      ring.Put(m.data(), m.size());
+      sent.insert(sent.end(), m.begin(), m.end());
+    }
+    ring.EndCycle();
+    ring.Drain(in);
+  }
+  Bytes got;
+  for (const MIDIHDR& h : headers) got.insert(got.end(), h.lpData, h.lpData + h.dwBytesRecorded);
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(in.LostBytes(), 0u);
+  in.Reset();
+}
+
 }  // namespace
 
 #endif
