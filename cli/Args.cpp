@@ -44,7 +44,7 @@ std::optional<double> ParseSeconds(const std::string& s) {
 }
 
 UsageError Error(const MessageRecord& row, std::vector<std::string> values, std::string topic) {
-  return UsageError{&row, std::move(values), std::move(topic)};
+  return UsageError{&row, std::move(values), std::move(topic), std::nullopt};
 }
 
 }  // namespace
