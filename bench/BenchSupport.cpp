@@ -54,6 +54,18 @@ Bytes Messages(std::size_t count, std::size_t size) {
   return out;
 }
 
+Bytes ShortOrMixed(bool mixed, std::size_t bytes) {
+  if (!mixed) return Messages(bytes / 6, 6);
+  Bytes dump;
+  const std::size_t sizes[] = {6, 300, 1000, 40, 2048, 600, 8000, 250, 12, 3000};
+  for (std::size_t k = 0; dump.size() < bytes; ++k) {
+    const auto m =
+        Messages(1, std::min<std::size_t>(sizes[k % std::size(sizes)], std::max<std::size_t>(bytes - dump.size(), 2)));
+    dump.insert(dump.end(), m.begin(), m.end());
+  }
+  return dump;
+}
+
 std::string TempFile(const std::string& name, const Bytes& bytes) {
   if (g_files.empty()) std::atexit(RemoveFiles);
   const std::string path =

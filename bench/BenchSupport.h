@@ -17,6 +17,9 @@ WORD LoopbackIn(CMidi& m);
 
 // count System-Exclusive messages of size bytes each, back to back.
 Bytes Messages(std::size_t count, std::size_t size);
+// About bytes of 6-byte messages, or of mixed sizes: short ones, ones that go
+// whole in one event, ones cut in pieces.
+Bytes ShortOrMixed(bool mixed, std::size_t bytes);
 // A file in the temporary directory holding bytes; removed at exit.
 std::string TempFile(const std::string& name, const Bytes& bytes);
 

@@ -117,17 +117,7 @@ bool JackReception(std::size_t shortMiB, std::size_t mixedMiB, const std::string
   bool ok = true, met = true;  // no failure; every target met
   for (const bool mixed : {false, true}) {
     const std::size_t target = (mixed ? mixedMiB : shortMiB) << 20;
-    bench::Bytes dump;
-    if (mixed) {
-      const std::size_t sizes[] = {6, 300, 1000, 40, 2048, 600, 8000, 250, 12, 3000};
-      for (std::size_t k = 0; dump.size() < target; ++k) {
-        const auto m = bench::Messages(
-            1, std::min<std::size_t>(sizes[k % std::size(sizes)], std::max<std::size_t>(target - dump.size(), 2)));
-        dump.insert(dump.end(), m.begin(), m.end());
-      }
-    } else {
-      dump = bench::Messages(target / 6, 6);
-    }
+    const bench::Bytes dump = bench::ShortOrMixed(mixed, target);
     const std::string path = bench::TempFile(mixed ? "jack-mixed.syx" : "jack-short.syx", dump);
     Figures ours, theirs;
     for (int round = 0; round < 5 && ok; ++round) {
