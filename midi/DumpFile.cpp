@@ -36,27 +36,7 @@ class Sender {
             if (!next) break;
             i = static_cast<std::size_t>(next - data);
           }
-          // The run of message bytes from here; a stop asked for ends it at
-          // the F7 of the message under way.
-          std::size_t j = i;
-          bool in = m_inMessage;
-          while (j < end) {
-            if (!in) {
-              if (data[j] != kSox) break;
-              in = true;
-              ++j;
-              continue;
-            }
-            // Inside a message only its F7 ends it.
-            const auto* f7 = static_cast<const BYTE*>(std::memchr(data + j, kEox, end - j));
-            if (!f7) {
-              j = end;
-              break;
-            }
-            j = static_cast<std::size_t>(f7 - data) + 1;
-            in = false;
-            if (m_stopping) break;
-          }
+          const std::size_t j = RunEnd(data, i, end);
           std::size_t done = 0;
           if (!Piece(data + i, j - i, done)) return Ended(data, i + done, n);
           i = j;
@@ -73,6 +53,28 @@ class Sender {
   static UINT End(const BYTE* p, std::size_t n) {
     const auto* f7 = static_cast<const BYTE*>(std::memchr(p, kEox, n));
     return f7 ? static_cast<UINT>(f7 - p + 1) : 0;
+  }
+
+  // Where the run of message bytes from i (a message under way, or an F0)
+  // ends within the block: at end, at a byte outside a message, or, when a
+  // stop was asked for, just after the F7 of the message under way.
+  std::size_t RunEnd(const BYTE* data, std::size_t i, std::size_t end) const {
+    bool in = m_inMessage;
+    while (i < end) {
+      if (!in) {
+        if (data[i] != kSox) return i;
+        in = true;
+        ++i;
+        continue;
+      }
+      // Inside a message only its F7 ends it.
+      const auto* f7 = static_cast<const BYTE*>(std::memchr(data + i, kEox, end - i));
+      if (!f7) return end;
+      i = static_cast<std::size_t>(f7 - data) + 1;
+      in = false;
+      if (m_stopping) return i;
+    }
+    return i;
   }
 
   // A run of message bytes; with a pause, each message on its own with the
@@ -166,24 +168,27 @@ class Sender {
 
 }  // namespace
 
-Result Send(CMidi& midi, const Outgoing& outgoing, const Hooks& hooks, std::uint64_t* sent) {
+namespace {
+
+// Bytes in parts; no parts: one, the whole.
+Result SendParts(CMidi& midi, std::span<const BYTE> bytes, std::span<const Outgoing::Part> parts, const Hooks& hooks,
+                 std::uint64_t* sent) {
   midi.m_status.Reset();
   Sender sender(midi, hooks);
   const Outgoing::Part whole[1] = {};
-  const std::span<const Outgoing::Part> parts =
-      outgoing.parts.empty() ? std::span<const Outgoing::Part>(whole) : std::span<const Outgoing::Part>(outgoing.parts);
-  const Result r = sender.Run(outgoing.bytes.data(), outgoing.bytes.size(), parts);
+  const Result r = sender.Run(bytes.data(), bytes.size(), parts.empty() ? std::span<const Outgoing::Part>(whole) : parts);
   if (sent) *sent = sender.sent;
   return r;
 }
 
+}  // namespace
+
+Result Send(CMidi& midi, const Outgoing& outgoing, const Hooks& hooks, std::uint64_t* sent) {
+  return SendParts(midi, outgoing.bytes, outgoing.parts, hooks, sent);
+}
+
 Result Send(CMidi& midi, const std::vector<BYTE>& bytes, const Hooks& hooks, std::uint64_t* sent) {
-  midi.m_status.Reset();
-  Sender sender(midi, hooks);
-  const Outgoing::Part whole[1] = {};
-  const Result r = sender.Run(bytes.data(), bytes.size(), whole);
-  if (sent) *sent = sender.sent;
-  return r;
+  return SendParts(midi, bytes, {}, hooks, sent);
 }
 
 Result Send(CMidi& midi, const std::string& path, const Hooks& hooks) {
