@@ -52,7 +52,7 @@ constexpr auto kNoCycleLimit = 1s;                   // a server that runs no cy
 // means nothing.
 constexpr auto kConnectGrace = 1s;
 constexpr auto kStallLimit = 5s;                     // a port that takes nothing this long has stopped
-constexpr auto kMinHold = 30ms;
+constexpr auto kMinHold = 30ms;                      // an unfinished message waits at most this after the last byte
 // How late an xrun's notice may come (from a thread of normal priority on a
 // busy machine) for the note-offs ended before it to go again.
 constexpr auto kRepeatWindow = 5s;
@@ -60,7 +60,7 @@ constexpr auto kRepeatWindow = 5s;
 // would have lost the first repeats.
 constexpr std::array<std::chrono::nanoseconds, RepeatSchedule::kRepeats> kRepeatAgain = {0ms, 20ms, 80ms, 320ms};
 // Below what a JACK server gives its own threads (10 and up), above everything else.
-constexpr int kRealtimePriority = 9;                      // an unfinished message waits at most this after the last byte
+constexpr int kRealtimePriority = 9;
 
 void Quiet(const char*) {}
 
