@@ -1,5 +1,6 @@
 #include "dump/Families.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dump/DumpCatalogue.h"
@@ -23,25 +24,49 @@ constexpr std::size_t kYamahaHead = 6;  // F0 43 0n ff bh bl
 constexpr std::uint64_t kDx7VoiceData = 155, kDx7BankData = 4096;
 constexpr std::size_t kDx7NameBytes = 10;
 
-// The sum of head bytes [1, to): what the summary's sum holds before them.
-std::uint64_t HeadSum(const Summary& s, std::size_t to) {
-  std::uint64_t sum = 0;
-  for (std::size_t i = 1; i < to; ++i) sum += s.head[i];
-  return sum;
+// A sum rule: total is the sum of the bytes it covers, the check byte last
+// among them.
+Check SumCheck(Rule rule, std::uint64_t total, BYTE last) {
+  const unsigned sum = static_cast<unsigned>(total & 0x7F);
+  const unsigned withoutCheck = (sum - last) & 0x7F;
+  return {rule, sum == 0, last, static_cast<BYTE>((0x80 - withoutCheck) & 0x7F)};
 }
 
-// A sum rule over the bytes from index `from` up to and including the check byte.
-Check SumCheck(Rule rule, const Summary& s, std::size_t from) {
-  const unsigned total = static_cast<unsigned>((s.sum - HeadSum(s, from)) & 0x7F);
-  const unsigned withoutCheck = (total - s.last) & 0x7F;
-  return {rule, total == 0, s.last, static_cast<BYTE>((0x80 - withoutCheck) & 0x7F)};
+// An XOR rule: all is the XOR of every byte between F0 and the check byte,
+// the check byte included.
+Check XorCheck(Rule rule, BYTE all, BYTE last) {
+  const BYTE expected = static_cast<BYTE>((all ^ last) & 0x7F);
+  return {rule, expected == last, last, expected};
 }
 
-// An XOR rule over every byte between F0 and the check byte.
-Check XorCheck(Rule rule, const Summary& s) {
-  const BYTE expected = static_cast<BYTE>((s.xorAll ^ s.last) & 0x7F);
-  return {rule, expected == s.last, s.last, expected};
-}
+// The sums a rule needs, from a message's summary...
+struct SummarySums {
+  const Summary& s;
+  // Of the data bytes from message offset `from` to the check byte.
+  std::uint64_t From(std::size_t from) const {
+    std::uint64_t head = 0;  // what the summary's sum holds before them
+    for (std::size_t i = 1; i < from; ++i) head += s.head[i];
+    return s.sum - head;
+  }
+  BYTE Xor() const { return s.xorAll; }
+  BYTE Last() const { return s.last; }
+};
+
+// ... or from its bytes, F0 to F7, added up only when a rule asks.
+struct ByteSums {
+  std::span<const BYTE> m;
+  std::uint64_t From(std::size_t from) const {
+    std::uint64_t sum = 0;
+    for (std::size_t i = from; i + 1 < m.size(); ++i) sum += m[i];
+    return sum;
+  }
+  BYTE Xor() const {
+    BYTE x = 0;
+    for (std::size_t i = 1; i + 1 < m.size(); ++i) x ^= m[i];
+    return x;
+  }
+  BYTE Last() const { return m[m.size() - 2]; }
+};
 
 // A Yamaha bulk dump's header, when the byte count matches the data.
 struct YamahaBulk {
@@ -72,6 +97,18 @@ std::optional<std::size_t> RolandCommandAt(std::span<const BYTE> head, std::uint
   const std::uint64_t body = length - cmd - 3;
   if (head[cmd] == kRolandRq1 ? (body != 6 && body != 8) : body < 4) return std::nullopt;
   return cmd;
+}
+
+bool IsSynthVoice(std::span<const BYTE> head, std::uint64_t length) {
+  return head.size() >= 6 && head[2] == kSynthModel && head[4] == kSynthVoiceDump && length == kSynthVoiceBytes;
+}
+
+bool IsTuningDump(std::span<const BYTE> head, std::uint64_t length) {
+  return head.size() > 4 && head[3] == 0x08 && head[4] == 0x01 && length == kTuningDumpBytes;
+}
+
+bool IsSamplePacket(std::span<const BYTE> head, std::uint64_t length) {
+  return head.size() >= 4 && head[3] == 0x02 && length == kSamplePacketBytes;
 }
 
 }  // namespace
@@ -126,6 +163,46 @@ NameLayout NameLayoutFor(std::span<const BYTE> head) {
   return {};
 }
 
+namespace {
+
+// The check of a whole message with data after its F0 (head.size() >= 2):
+// the family its head and length make it, by that family's rule.
+template <typename Sums>
+Check CheckFor(std::span<const BYTE> head, std::uint64_t length, const Sums& sums) {
+  // Only one-byte maker IDs have rules.
+  switch (head[1]) {
+    case kRoland:
+      if (const auto cmd = RolandCommandAt(head, length)) return SumCheck(Rule::RolandSum, sums.From(*cmd + 1), sums.Last());
+      break;
+    case kYamaha:
+      if (YamahaBulkOf(head, length)) return SumCheck(Rule::YamahaSum, sums.From(kYamahaHead), sums.Last());
+      break;
+    case kNonCommercial:
+      if (IsSynthVoice(head, length)) return SumCheck(Rule::SynthSum, sums.From(6), sums.Last());
+      break;
+    case kUniversalNonRealTime:
+      if (IsTuningDump(head, length)) return XorCheck(Rule::TuningXor, sums.Xor(), sums.Last());
+      if (IsSamplePacket(head, length)) return XorCheck(Rule::SampleXor, sums.Xor(), sums.Last());
+      break;
+    default: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+Check CheckOf(const Item& item) {
+  // A fault is never checked, nor a message without data.
+  if (item.fault != Fault::None || item.length < 3) return {};
+  return CheckFor(item.summary.Head(), item.length, SummarySums{item.summary});
+}
+
+Check CheckOfMessage(std::span<const BYTE> message) {
+  if (message.size() < 3) return {};
+  return CheckFor(message.first(std::min<std::size_t>(message.size() - 1, Summary::kHeadBytes)), message.size(),
+                  ByteSums{message});
+}
+
 Description Describe(const Item& item) {
   Description d;
   if (!item.StartsWithF0()) return d;
@@ -147,6 +224,7 @@ Description Describe(const Item& item) {
     return d;
   }
   if (d.maker.bytes != 1) return d;
+  d.check = CheckOf(item);
 
   switch (d.maker.value) {
     case kRoland: {
@@ -155,7 +233,6 @@ Description Describe(const Item& item) {
       if (!cmd) break;
       what(head[*cmd] == kRolandDt1 ? dump_msg::kWhatRolandDt1 : dump_msg::kWhatRolandRq1,
            {Hex(head.subspan(3, *cmd - 3))});
-      if (whole) d.check = SumCheck(Rule::RolandSum, s, *cmd + 1);
       break;
     }
     case kYamaha: {
@@ -174,16 +251,14 @@ Description Describe(const Item& item) {
       } else {
         what(dump_msg::kWhatYamahaBulk, {Hex(head.subspan(3, 1)), std::to_string(bulk->count)});
       }
-      if (whole) d.check = SumCheck(Rule::YamahaSum, s, kYamahaHead);
       break;
     }
     case kNonCommercial:
       if (head.size() >= 4 && head[2] == kSynthModel) {
         d.device = head[3];
-        if (head.size() >= 6 && head[4] == kSynthVoiceDump && length == kSynthVoiceBytes) {
+        if (IsSynthVoice(head, length)) {
           what(dump_msg::kWhatSynthVoice, {std::to_string(head[5] + 1)});
           names(1, 10);
-          if (whole) d.check = SumCheck(Rule::SynthSum, s, 6);
         }
       }
       break;
@@ -199,13 +274,8 @@ Description Describe(const Item& item) {
       }
       what(*row);
       if (head[1] != kUniversalNonRealTime) break;
-      if (head[3] == 0x08 && hasSub2 && head[4] == 0x01 && length == kTuningDumpBytes) {
-        names(1, 16);
-        if (whole) d.check = XorCheck(Rule::TuningXor, s);
-      } else if (head[3] == 0x02 && length == kSamplePacketBytes) {
-        d.packet = head[4];
-        if (whole) d.check = XorCheck(Rule::SampleXor, s);
-      }
+      if (IsTuningDump(head, length)) names(1, 16);
+      else if (IsSamplePacket(head, length)) d.packet = head[4];
       break;
     }
     default: break;

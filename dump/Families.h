@@ -42,6 +42,12 @@ struct Description {
 
 // Only for items that begin with F0; a fault is described but never checked.
 Description Describe(const Item& item);
+// Describe(item).check alone, without the texts: what counting needs.
+Check CheckOf(const Item& item);
+// The same for a whole message given as its bytes, F0 to F7 with data bytes
+// only between (as a Reader's WholeSink gets it); its bytes are added up only
+// where a rule asks for them.
+Check CheckOfMessage(std::span<const BYTE> message);
 
 // Which names a message holds, judged from its head (the reader asks).
 NameLayout NameLayoutFor(std::span<const BYTE> head);

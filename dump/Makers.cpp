@@ -181,13 +181,6 @@ constexpr Universal kUniversal[] = {
 
 }  // namespace
 
-MakerId MakerIdOf(std::span<const BYTE> head) {
-  if (head.size() < 2 || head[1] >= 0x80) return {};
-  if (head[1] != kThreeByteId) return {head[1], 1};
-  if (head.size() < 4 || head[2] >= 0x80 || head[3] >= 0x80) return {};
-  return {static_cast<std::uint32_t>(head[2]) << 8 | head[3], 3};
-}
-
 const char* MakerName(MakerId id) {
   if (id.bytes == 1) return Find(kOneByte, id.value);
   if (id.bytes == 3) return Find(kThreeByte, id.value);

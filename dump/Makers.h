@@ -22,7 +22,12 @@ struct MakerId {
 };
 
 // The ID after F0 in a message's head (which begins with F0).
-MakerId MakerIdOf(std::span<const BYTE> head);
+inline MakerId MakerIdOf(std::span<const BYTE> head) {
+  if (head.size() < 2 || head[1] >= 0x80) return {};
+  if (head[1] != kThreeByteId) return {head[1], 1};
+  if (head.size() < 4 || head[2] >= 0x80 || head[3] >= 0x80) return {};
+  return {static_cast<std::uint32_t>(head[2]) << 8 | head[3], 3};
+}
 // A firm's name, or nullptr where the list gives none we know.
 const char* MakerName(MakerId id);
 // Rows for the IDs that name no firm (7D, 7E, 7F), else nullptr.

@@ -53,7 +53,10 @@ struct Item {
   Summary summary;       // for items that begin with F0
   bool StartsWithF0() const { return fault == Fault::None || fault == Fault::StatusInside || fault == Fault::NoEnd; }
   // The message's data length: its bytes between F0 and F7 (or the cut).
-  std::uint64_t Body() const;
+  std::uint64_t Body() const {
+    if (fault == Fault::NoEnd) return length - 1;
+    return StartsWithF0() ? length - 2 : 0;
+  }
 };
 
 class Reader {
@@ -62,6 +65,12 @@ class Reader {
   // Which names a message keeps is asked of the families (NameLayoutFor)
   // once its head is in.
   explicit Reader(Sink sink) : m_sink(std::move(sink)) {}
+  // Where only counting is wanted (millions of short messages): each whole
+  // message that lies within one block, F0 to F7 with data bytes only
+  // between, handed to whole as its bytes and offset, without a summary; the
+  // rest still come to sink as items, all in the input's order.
+  using WholeSink = std::function<void(std::uint64_t offset, std::span<const BYTE> message)>;
+  Reader(Sink sink, WholeSink whole) : m_sink(std::move(sink)), m_whole(std::move(whole)) {}
 
   void Feed(std::span<const BYTE> bytes);
   // The input has ended: what is open is handed out (a message without its F7).
@@ -72,11 +81,19 @@ class Reader {
  private:
   void StartMessage(std::uint64_t at);
   void EndMessage(Fault fault, std::uint64_t length);
-  void FlushOutside();
-  void Data(const BYTE* p, std::size_t n);
+  void FlushOutside() {
+    if (m_outsideLength) FlushOutsideRun();
+  }
+  void FlushOutsideRun();
+  // p[0, n) added to the message under way; sum and x are those bytes' sum and XOR.
+  void Data(const BYTE* p, std::size_t n, std::uint64_t sum, BYTE x);
+  // A whole message m[0, length) of plain data; readable: bytes that may be read from m.
+  [[gnu::always_inline]] void Whole(const BYTE* m, std::size_t length, std::size_t readable, std::uint64_t offset,
+                                    std::uint64_t sum, BYTE x);
   void Plan();
 
   Sink m_sink;
+  WholeSink m_whole;
   std::uint64_t m_offset = 0;
   bool m_inMessage = false;
   bool m_planned = false;

@@ -62,30 +62,15 @@ std::string Fill(const MessageRecord& row, bool japanese, std::initializer_list<
 
 Tally Inspect(std::span<const BYTE> bytes, const Told& told) {
   Tally tally;
-  Reader reader([&](const Item& item) {
+  Reader reader = told ? Reader([&](const Item& item) {
     const Description d = Describe(item);
-    const std::uint64_t index = tally.Add(item, d);
-    if (told) told(index, item, d);
-  });
+    told(tally.Add(item, d), item, d);
+  })
+                       : Reader([&](const Item& item) { tally.Add(item, CheckOf(item)); },
+                                [&](std::uint64_t, std::span<const BYTE> m) { tally.AddMessage(CheckOfMessage(m)); });
   reader.Feed(bytes);
   reader.Finish();
   return tally;
-}
-
-std::uint64_t Tally::Add(const Item& item, const Description& d) {
-  if (item.fault != Fault::None) {
-    ++faults;
-    return 0;
-  }
-  ++messages;
-  if (d.check.rule != Rule::None) {
-    if (d.check.valid) ++valid;
-    else {
-      ++errors;
-      ++errorsByRule[static_cast<std::size_t>(d.check.rule)];
-    }
-  }
-  return messages;
 }
 
 Rule Tally::MainErrorRule() const {

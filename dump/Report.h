@@ -25,14 +25,33 @@ struct Tally {
   std::uint64_t faults = 0;    // framing faults
   std::array<std::uint64_t, 6> errorsByRule{};
   // Counts the item; returns its message number (from 1), 0 for a fault.
-  std::uint64_t Add(const Item& item, const Description& d);
+  std::uint64_t Add(const Item& item, const Description& d) { return Add(item, d.check); }
+  // The same from the check alone (CheckOf), where no text is wanted.
+  std::uint64_t Add(const Item& item, const Check& check) {
+    if (item.fault == Fault::None) return AddMessage(check);
+    ++faults;
+    return 0;
+  }
+  // A whole message by its check.
+  std::uint64_t AddMessage(const Check& check) {
+    ++messages;
+    if (check.rule != Rule::None) {
+      if (check.valid) ++valid;
+      else {
+        ++errors;
+        ++errorsByRule[static_cast<std::size_t>(check.rule)];
+      }
+    }
+    return messages;
+  }
   bool Sound() const { return errors == 0 && faults == 0; }
   // The rule most errors broke (the only one, mostly).
   Rule MainErrorRule() const;
 };
 
 // Reads a whole buffer, calling told with each item, its description and
-// its message number (0 for a fault); returns the counts.
+// its message number (0 for a fault); returns the counts. Without told no
+// item is described, only checked.
 using Told = std::function<void(std::uint64_t index, const Item& item, const Description& d)>;
 Tally Inspect(std::span<const BYTE> bytes, const Told& told = {});
 

@@ -146,9 +146,9 @@ void CReceiveSession::Inspect() {
   if (!m_recording.IsOpen()) return;
   const std::uint64_t size = m_recording.Size();
   const bool cutAtEnd = m_midi.GetReceiveReport().incompleteBytes != 0;
+  // Only the first fault is described: a message is counted by its check alone.
   vmx::dump::Reader reader([&](const vmx::dump::Item& item) {
-    const vmx::dump::Description d = vmx::dump::Describe(item);
-    m_inspection.Add(item, d);
+    m_inspection.Add(item, vmx::dump::CheckOf(item));
     if (item.fault == vmx::dump::Fault::None) return;
     if (item.fault == vmx::dump::Fault::NoEnd) {
       if (item.offset + item.length == size) {
@@ -163,10 +163,11 @@ void CReceiveSession::Inspect() {
       }
     }
     if (m_framingFaults++ == 0) {
+      const vmx::dump::Description d = vmx::dump::Describe(item);
       m_firstFaultJp = vmx::dump::ItemLine(0, item, d, true);
       m_firstFaultEn = vmx::dump::ItemLine(0, item, d, false);
     }
-  });
+  }, [&](std::uint64_t, std::span<const BYTE> message) { m_inspection.AddMessage(vmx::dump::CheckOfMessage(message)); });
   std::vector<BYTE> block(64 * 1024);
   for (std::uint64_t at = 0; at < size;) {
     const ssize_t n = ::pread(m_recording.File().Handle(), block.data(), block.size(), static_cast<off_t>(at));

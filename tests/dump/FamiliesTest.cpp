@@ -17,12 +17,23 @@ using vmx::dump::Rule;
 using vmx::test::dumps::Bytes;
 namespace d = vmx::test::dumps;
 
-// The one message of an input that holds just that.
+void ExpectSameCheck(const Check& a, const Check& b) {
+  EXPECT_EQ(a.rule, b.rule);
+  EXPECT_EQ(a.valid, b.valid);
+  EXPECT_EQ(a.found, b.found);
+  EXPECT_EQ(a.expected, b.expected);
+}
+
+// The one message of an input that holds just that; counting it, from its
+// item or from its bytes alone, judges it as describing it does.
 Description Only(const Bytes& message) {
   const auto items = ReadAll(message);
   EXPECT_EQ(items.size(), 1u);
   EXPECT_EQ(items.at(0).fault, Fault::None);
-  return Describe(items.at(0));
+  const Description desc = Describe(items.at(0));
+  ExpectSameCheck(vmx::dump::CheckOf(items.at(0)), desc.check);
+  ExpectSameCheck(vmx::dump::CheckOfMessage(message), desc.check);
+  return desc;
 }
 
 Bytes VirtualSynthVoice(std::uint8_t voice) {

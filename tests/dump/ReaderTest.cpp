@@ -84,7 +84,9 @@ void ExpectSame(const std::vector<Item>& a, const std::vector<Item>& b) {
     EXPECT_EQ(a[i].offset, b[i].offset);
     EXPECT_EQ(a[i].length, b[i].length);
     EXPECT_EQ(a[i].at, b[i].at);
+    EXPECT_EQ(a[i].status, b[i].status);
     EXPECT_EQ(a[i].summary.head, b[i].summary.head);
+    EXPECT_EQ(a[i].summary.headSize, b[i].summary.headSize);
     EXPECT_EQ(a[i].summary.sum, b[i].summary.sum);
     EXPECT_EQ(a[i].summary.xorAll, b[i].summary.xorAll);
     EXPECT_EQ(a[i].summary.last, b[i].summary.last);

@@ -24,6 +24,13 @@ Told Tell(const d::Bytes& input, bool japanese = false) {
   });
   reader.Feed(input);
   reader.Finish();
+  // Counting alone, with no item described, comes to the same.
+  const Tally counted = Inspect(input);
+  EXPECT_EQ(counted.messages, t.tally.messages);
+  EXPECT_EQ(counted.valid, t.tally.valid);
+  EXPECT_EQ(counted.errors, t.tally.errors);
+  EXPECT_EQ(counted.faults, t.tally.faults);
+  EXPECT_EQ(counted.errorsByRule, t.tally.errorsByRule);
   return t;
 }
 

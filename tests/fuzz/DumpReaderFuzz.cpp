@@ -1,7 +1,9 @@
 // Arbitrary bytes through the dump reader, fed in blocks whose sizes the
 // input's first byte chooses. Checks that the items tile the input (every
 // byte in exactly one message or one fault, in order), that the blocks make
-// no difference, and that describing and telling each item holds up.
+// no difference, that describing and telling each item holds up, and that
+// counting (whole messages as bytes, checked without a summary) judges each
+// message as describing it does.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,7 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; at < size; at += step) reader.Feed(input.subspan(at, std::min(step, size - at)));
   reader.Finish();
 
+  // Counting, in the same blocks: each whole message within a block as its bytes.
+  struct Counted {
+    std::uint64_t offset, length;
+    Check check;
+  };
+  std::vector<Counted> counted;
+  Reader counter([&](const Item& item) { counted.push_back({item.offset, item.length, CheckOf(item)}); },
+                 [&](std::uint64_t offset, std::span<const std::uint8_t> m) {
+                   VMX_FUZZ_CHECK(m.data() == data + offset);
+                   counted.push_back({offset, m.size(), CheckOfMessage(m)});
+                 });
+  for (std::size_t at = 0; at < size; at += step) counter.Feed(input.subspan(at, std::min(step, size - at)));
+  counter.Finish();
+
   VMX_FUZZ_CHECK(blocks.size() == whole.size());
+  VMX_FUZZ_CHECK(counted.size() == whole.size());
   std::uint64_t next = 0;
   Tally tally;
   for (std::size_t i = 0; i < whole.size(); ++i) {
@@ -29,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VMX_FUZZ_CHECK(a.offset == next && a.length > 0);
     next += a.length;
     VMX_FUZZ_CHECK(a.fault == b.fault && a.offset == b.offset && a.length == b.length && a.at == b.at);
+    VMX_FUZZ_CHECK(a.status == b.status);
     VMX_FUZZ_CHECK(a.summary.head == b.summary.head && a.summary.sum == b.summary.sum &&
-                   a.summary.xorAll == b.summary.xorAll && a.summary.names == b.summary.names);
+                   a.summary.xorAll == b.summary.xorAll && a.summary.last == b.summary.last &&
+                   a.summary.headSize == b.summary.headSize && a.summary.names == b.summary.names);
     // What each kind of item is made of.
     const std::uint8_t first = data[a.offset], last = data[a.offset + a.length - 1];
     switch (a.fault) {
@@ -42,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Description d = Describe(a);
     if (d.check.rule != Rule::None) VMX_FUZZ_CHECK(a.fault == Fault::None);
+    const Counted& c = counted[i];
+    VMX_FUZZ_CHECK(c.offset == a.offset && c.length == a.length);
+    VMX_FUZZ_CHECK(c.check.rule == d.check.rule && c.check.valid == d.check.valid && c.check.found == d.check.found &&
+                   c.check.expected == d.check.expected);
     const std::uint64_t index = tally.Add(a, d);
     VMX_FUZZ_CHECK(!ItemLine(index, a, d, i % 2 == 0).empty());
     VMX_FUZZ_CHECK(!JsonItem(index, a, d).empty());
@@ -49,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   VMX_FUZZ_CHECK(next == size);
   VMX_FUZZ_CHECK(tally.messages + tally.faults == whole.size());
+  const Tally counts = Inspect(input);
+  VMX_FUZZ_CHECK(counts.messages == tally.messages && counts.valid == tally.valid && counts.errors == tally.errors &&
+                 counts.faults == tally.faults && counts.errorsByRule == tally.errorsByRule);
   SummaryLine(tally, true);
   return 0;
 }

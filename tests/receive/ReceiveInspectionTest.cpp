@@ -36,6 +36,12 @@ class Inspection : public ::testing::Test {
 TEST_F(Inspection, ChecksumErrorsAndFramingFaultsDamageAWholeRecording) {
   const d::Bytes gs = d::Roland(0x10, {0x42}, 0x12, {0x40, 0x00, 0x7F, 0x00});
   const d::Bytes badVoice = d::Flipped(d::Dx7Voice("TUB BELLS"), 30);
+  // The recording is read in blocks of 64 KiB: the bad voice lies across the first two.
+  d::Bytes blockFull;
+  while (blockFull.size() + gs.size() < 65536 - 10) blockFull = d::Concat({blockFull, gs});
+  const std::string full = std::to_string(blockFull.size() / gs.size());
+  const std::string fullSummary = std::to_string(blockFull.size() / gs.size() + 1) + " messages, " + full +
+                                  " checksums valid, 1 checksum error, 0 faults";
   struct Case {
     const char* what;
     std::vector<d::Bytes> feeds;
@@ -48,6 +54,9 @@ TEST_F(Inspection, ChecksumErrorsAndFramingFaultsDamageAWholeRecording) {
       {"a wrong checksum", {gs, badVoice, badVoice}, 0, {Kind::Checksums},
        "受信データのうち 2 個のメッセージのチェックサムが合いません（ヤマハのバルクダンプ 2の補数和）。保存しても正しいダンプにはなりません",
        "3 messages, 1 checksum valid, 2 checksum errors, 0 faults"},
+      {"a wrong checksum across the recording's blocks", {blockFull, badVoice}, 0, {Kind::Checksums},
+       "受信データのうち 1 個のメッセージのチェックサムが合いません（ヤマハのバルクダンプ 2の補数和）。保存しても正しいダンプにはなりません",
+       fullSummary.c_str()},
       // Its end went missing: a hole, as a lost byte is.
       {"a message without its F7 before the next", {{0xF0, 0x7D, 0x01, 0x02}, gs}, 0, {Kind::CutShort},
        "1 個のメッセージが F7 の前に次の F0 で途切れています（最初は受信データの 0 バイト目から 4 バイト）",
