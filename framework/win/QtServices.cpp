@@ -3,19 +3,24 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
@@ -99,6 +104,37 @@ QPoint CentredOver(const QWidget* owner, QSize size) {
     at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
   }
   return at;
+}
+
+// Qt's dialog gives its detail columns fixed widths, which cut a Japanese
+// type or a date short. Each gets room for its widest likely text: a date
+// as the model writes one, the folder word or a type of the filters'
+// extensions; the dialog grows by as much, within the screen.
+void WidenDetailColumns(QFileDialog& dialog, const std::vector<NameFilter>& filters, const QFileIconProvider& icons) {
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  if (!view) return;
+  QHeaderView* header = view->header();
+  const QFontMetrics fm(view->font());
+  const int pad = 3 * fm.averageCharWidth();
+  QStringList types{icons.type(QFileInfo(QDir::rootPath()))};
+  QMimeDatabase mime;
+  for (const auto& f : filters)
+    for (const auto& p : f.patterns)
+      if (p.starts_with("*.") && p.find_first_of("*?[", 2) == std::string::npos)
+        types << mime.mimeTypeForFile(QString::fromStdString("x" + p.substr(1)), QMimeDatabase::MatchExtension).comment();
+  int type = 0;
+  for (const QString& t : types) type = std::max(type, fm.horizontalAdvance(t));
+  const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+  const int want[] = {0, 0, std::min(type, 24 * fm.averageCharWidth()) + pad, fm.horizontalAdvance(date) + pad};
+  int grow = 0;
+  for (int column : {2, 3}) {
+    if (column >= header->count() || header->sectionSize(column) >= want[column]) continue;
+    grow += want[column] - header->sectionSize(column);
+    header->resizeSection(column, want[column]);
+  }
+  QScreen* screen = dialog.screen();
+  const int room = screen ? screen->availableGeometry().width() - (dialog.frameGeometry().width() - dialog.width()) : 1 << 20;
+  dialog.resize(std::min(dialog.width() + grow, std::max(dialog.width(), room)), dialog.height());
 }
 
 QString Title() { return QString::fromStdString(AfxGetApp() ? AfxGetApp()->GetTitle() : std::string("Velmorax")); }
@@ -197,6 +233,7 @@ std::optional<std::string> QtServices::FileDialog(const FileDialogRequest& reque
     name->completer()->popup()->installEventFilter(new EscapeLeaves(&dialog));
   // A position of our own: the window manager would put it in a corner.
   dialog.adjustSize();
+  WidenDetailColumns(dialog, filters, icons);
   dialog.move(CentredOver(owner, dialog.frameGeometry().size()));
   const int result = dialog.exec();
   ReturnActivation(owner);

@@ -10,11 +10,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "framework/win/App_p.h"
 #include "framework/win/Bridge.h"
@@ -29,6 +32,24 @@ QWidget* Control(CWnd& parent, int id) {
   CWnd* item = parent.GetDlgItem(id);
   return item && item->m_hWnd ? W(item->m_hWnd) : nullptr;
 }
+// Qt's own dialogs keep their state in the user's QtProject.conf; a test's
+// goes to a folder of its own, removed at exit.
+void KeepQtSettingsPrivate() {
+  static std::string dir;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmorax-qt-XXXXXX";
+  if (!::mkdtemp(path.data())) {
+    std::perror(("velmorax-test: cannot make a folder for Qt's settings in " + path).c_str());
+    std::exit(2);
+  }
+  dir = path;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
+  for (const QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(f, QSettings::UserScope, QString::fromStdString(dir));
+}
 }  // namespace
 
 void EnsureApplication(void (*install)()) {
@@ -37,6 +58,7 @@ void EnsureApplication(void (*install)()) {
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    KeepQtSettingsPrivate();
     // Kept to the end of the process: destroyed at exit it would outlive
     // the window system's own statics.
     static QApplication* app = new QApplication(argc, argv);

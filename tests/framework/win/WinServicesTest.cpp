@@ -5,13 +5,18 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "framework/win/FileDialog.h"
 #include "framework/win/QtServices.h"
@@ -208,6 +213,49 @@ TEST(QtFileDialog, TypeColumnIsJapaneseForFoldersAndFiles) {
   EXPECT_EQ(qt.FileDialog(request), std::nullopt);
   EXPECT_EQ(types["bank"].toStdString(), "フォルダ");
   EXPECT_EQ(types["notes.txt"].toStdString(), "平文テキストドキュメント");
+}
+
+// A Japanese type and a date fit their columns, which Qt's own widths cut short.
+TEST(QtFileDialog, DetailColumnsShowTheirWholeText) {
+  vmx::win::EnsureApplication(RegisterTestTemplate);
+  vmx::test::ScratchDir dir;
+  std::filesystem::create_directory(dir.Path("bank"));
+  dir.Write("voice.mid", "MThd");
+  std::vector<std::string> cut;
+  bool seen = false;
+  const auto look = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+    auto* view = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+    if (!model || !view) return false;
+    const QFontMetrics fm(view->font());
+    for (const char* name : {"bank", "voice.mid"}) {
+      for (int column : {2, 3}) {
+        const QModelIndex at = model->index(QString::fromStdString(dir.Path(name)), column);
+        const QString text = at.isValid() ? model->data(at).toString() : QString();
+        if (text.isEmpty()) return false;  // not listed yet
+        if (fm.horizontalAdvance(text) > view->header()->sectionSize(column))
+          cut.push_back(std::string(name) + ": " + text.toStdString());
+      }
+    }
+    seen = true;
+    dialog->reject();
+    return true;
+  };
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    static int tries = 0;
+    if (look() || ++tries > 2000) poll.stop();
+  });
+  poll.start(10);
+  QTimer::singleShot(30000, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  vmx::FileDialogRequest request{true, "", "", 0, "MIDI File(*.mid)|*.mid||", dir.Root().string()};
+  vmx::win::QtServices qt;
+  EXPECT_EQ(qt.FileDialog(request), std::nullopt);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(cut.empty()) << cut.front();
 }
 
 TEST(MessageMap, TableDispatchesByMessageIdAndCode) {
