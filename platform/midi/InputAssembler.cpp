@@ -1,11 +1,46 @@
 #include "platform/midi/InputAssembler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vmx::midi {
 
 InputAssembler::~InputAssembler() { Reset(); }
+
+namespace {
+
+// The index of the first byte at or after from (below n) with its top bit
+// set, or n: a status byte's, eight bytes at a time.
+std::size_t FirstStatus(const BYTE* p, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kTops = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & kTops) return i + static_cast<std::size_t>(std::countr_zero(w & kTops)) / 8;
+    }
+  }
+  for (; i < n; ++i)
+    if (p[i] & 0x80) return i;
+  return n;
+}
+
+// The end of the run of whole messages (F0, data bytes, F7, nothing else in
+// between) from p on; p itself when none begins there.
+const BYTE* WholeMessages(const BYTE* p, const BYTE* end) {
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  std::size_t at = 0;
+  while (at < n && p[at] == 0xF0) {
+    const std::size_t s = FirstStatus(p, at + 1, n);
+    if (s == n || p[s] != 0xF7) break;
+    at = s + 1;
+  }
+  return p + at;
+}
+
+}  // namespace
 
 void InputAssembler::Receive(std::span<const BYTE> bytes) {
   std::lock_guard lock(m_mutex);
@@ -13,9 +48,24 @@ void InputAssembler::Receive(std::span<const BYTE> bytes) {
   const BYTE* p = bytes.data();
   const BYTE* const end = p + bytes.size();
   while (p < end) {
+    // The usual case: whole messages back to back, staged in one copy with
+    // the state each of them would leave. Where staging cannot take them
+    // all, the bytes go one by one, so the bound cuts where it always does.
+    if (*p == 0xF0 && !m_inSysEx && !m_dropping) {
+      const BYTE* const whole = WholeMessages(p, end);
+      const std::size_t n = static_cast<std::size_t>(whole - p);
+      if (n && n <= m_limit - std::min(m_limit, m_staged.size() - m_stagedHead)) {
+        Emit(p, n);
+        m_inPartial = false;
+        m_mayBePartial = true;
+        m_tailEnded = true;
+        p = whole;
+        continue;
+      }
+    }
     // A run of data bytes goes in one piece: a message's, or a partial's.
     const BYTE* run = p;
-    while (p < end && *p < 0x80) ++p;
+    p += FirstStatus(p, 0, static_cast<std::size_t>(end - p));
     if (p != run) {
       if (m_inSysEx) Emit(run, static_cast<std::size_t>(p - run));
       else Partial(static_cast<std::size_t>(p - run));
@@ -131,18 +181,11 @@ void InputAssembler::Deliver() {
     // Up to the header's room, to the end of one message (an F7, or before
     // the next F0).
     const std::size_t most = std::min<std::size_t>(size, h->dwBufferLength - h->dwBytesRecorded);
-    std::size_t n = most;
-    bool ended = false;
-    if (const void* f7 = std::memchr(staged, 0xF7, most)) {
-      n = static_cast<std::size_t>(static_cast<const BYTE*>(f7) - staged) + 1;
-      ended = true;
-    }
-    if (n > 1) {
-      if (const void* f0 = std::memchr(staged + 1, 0xF0, n - 1)) {
-        n = static_cast<std::size_t>(static_cast<const BYTE*>(f0) - staged);
-        ended = false;
-      }
-    }
+    // Staging holds no status bytes but F0 and F7: the first after the
+    // front byte ends this piece (an F7 with it, an F0 before it).
+    std::size_t n = staged[0] == 0xF7 ? 0 : FirstStatus(staged, 1, most);
+    const bool ended = n < most && staged[n] == 0xF7;
+    if (ended) ++n;
     std::memcpy(h->lpData + h->dwBytesRecorded, staged, n);
     m_stagedHead += n;
     if (m_stagedHead == m_staged.size()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "platform/midi/InputAssembler.h"
@@ -92,6 +93,84 @@ TEST(InputAssembler, ByteStreamsBecomeOneMessageBlocks) {
     EXPECT_EQ(h.DoneBlocks(), c.blocks);
     EXPECT_FALSE(h.Done(c.blocks.size()));
     EXPECT_EQ(in.LostBytes(), 0u);
+  }
+}
+
+// What a stream leaves, fed in the chunks given: the blocks handed back (more
+// headers added after the last chunk when the case asks), the loss and the
+// pieces.
+struct Outcome {
+  std::vector<Bytes> blocks;
+  std::uint64_t lost = 0, partials = 0, partialBytes = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+struct SplitCase {
+  const char* name;
+  Bytes stream;
+  std::size_t blockSize;
+  std::size_t stagingLimit;
+  std::size_t headersFirst;  // queued before the bytes come; the rest after
+  Bytes after;               // a message that comes last, when staging has room again
+  Outcome outcome;
+};
+
+Outcome Feed(const SplitCase& c, const std::vector<std::size_t>& cuts) {
+  Headers h(16, c.blockSize);
+  InputAssembler in(c.stagingLimit);
+  for (std::size_t i = 0; i < c.headersFirst; ++i) h.Add(in, i);
+  in.Start();
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    in.Receive({c.stream.data() + from, cut - from});
+    from = cut;
+  }
+  in.Receive({c.stream.data() + from, c.stream.size() - from});
+  for (std::size_t i = c.headersFirst; i < 16; ++i) h.Add(in, i);
+  in.Receive(c.after);
+  const MidiPartials p = in.Partials();
+  return {h.DoneBlocks(), in.LostBytes(), p.count, p.bytes};
+}
+
+// However the bytes are cut into chunks (one, two at every offset, one byte
+// each), the blocks are the same: whole messages in one chunk take a quicker
+// path than bytes one by one, and must not tell them apart.
+TEST(InputAssembler, ChunksCutAnywhereGiveTheSameBlocks) {
+  const Bytes longOne{0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xF8, 12, 13, 14, 15, 16, 17, 0xF7};
+  const Bytes longOneClean{0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0xF7};
+  const SplitCase cases[] = {
+      {"whole messages back to back",
+       {0xF0, 0x01, 0xF7, 0xF0, 0x02, 0x03, 0xF7, 0xF0, 0x7F, 0xF7}, 16, 1024, 16, {},
+       {{{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0x03, 0xF7}, {0xF0, 0x7F, 0xF7}}}},
+      {"a real-time byte inside a long message, past its first eight bytes",
+       [&] { Bytes b = longOne; b.insert(b.end(), {0xF0, 0x03, 0xF7}); return b; }(), 32, 1024, 16, {},
+       {{longOneClean, {0xF0, 0x03, 0xF7}}}},
+      {"a channel message inside a message ends it, its data bytes dropped",
+       {0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xB0, 0x07, 0x40, 0xF0, 0x03, 0xF7}, 16, 1024, 16, {},
+       {{{0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0xF0, 0x03, 0xF7}}}},
+      {"an F0 inside a message ends it; stray bytes after the next are a piece",
+       {0xF0, 0x01, 0xF7, 0xF0, 0x01, 0xF0, 0x02, 0xF7, 0x05, 0xF7}, 16, 1024, 16, {},
+       {{{0xF0, 0x01, 0xF7}, {0xF0, 0x01}, {0xF0, 0x02, 0xF7}}, 0, 1, 2}},
+      {"a piece whose F0 never came, then whole messages",
+       {0x05, 0x06, 0xF7, 0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7}, 16, 1024, 16, {},
+       {{{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}}, 0, 1, 3}},
+      {"an F7 that overflows a full block comes alone in the next",
+       {0xF0, 0x01, 0x02, 0x03, 0xF7}, 4, 1024, 16, {},
+       {{{0xF0, 0x01, 0x02, 0x03}, {0xF7}}}},
+      {"staging full in the middle of whole messages: the rest of that one and the next lost, a later one whole",
+       {0xF0, 0x01, 0xF7, 0xF0, 0x02, 0x03, 0xF7, 0xF0, 0x04, 0xF7, 0xF0, 0x05, 0xF7}, 16, 8, 0, {0xF0, 0x06, 0xF7},
+       {{{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0x03, 0xF7}, {0xF0}, {0xF0, 0x06, 0xF7}}, 5}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Feed(c, {}), c.outcome);
+    std::vector<std::size_t> each;
+    for (std::size_t at = 1; at < c.stream.size(); ++at) {
+      SCOPED_TRACE("cut at " + std::to_string(at));
+      EXPECT_EQ(Feed(c, {at}), c.outcome);
+      each.push_back(at);
+    }
+    EXPECT_EQ(Feed(c, each), c.outcome) << "byte by byte";
   }
 }
 
