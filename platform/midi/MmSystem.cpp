@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include "platform/Text.h"
@@ -17,6 +18,43 @@
 
 namespace vmx::midi {
 namespace {
+
+// Inputs are found by handle without the lock: midiInAddBuffer comes once a
+// block is taken, and a map's walk, the lock and a shared count's traffic
+// cost more than a short message's bytes. A call pins its handle's slot
+// while it uses the connection; a close empties the slot, then waits for the
+// pins to go before the connection is let go.
+struct InputSlot {
+  std::atomic<InputConnection*> conn{nullptr};
+  std::atomic<std::uint32_t> pins{0};
+};
+constinit InputSlot g_inputs[std::size_t{1} << 16];  // by handle
+
+class PinnedInput {
+ public:
+  explicit PinnedInput(HMIDIIN h) : m_slot(g_inputs[h]) {
+    // Sequentially consistent, as the close's store and its wait are: either
+    // this sees the slot emptied, or the close sees the pin.
+    m_slot.pins.fetch_add(1);
+    m_conn = m_slot.conn.load();
+  }
+  ~PinnedInput() { m_slot.pins.fetch_sub(1, std::memory_order_release); }
+  PinnedInput(const PinnedInput&) = delete;
+  PinnedInput& operator=(const PinnedInput&) = delete;
+  InputConnection* get() const { return m_conn; }
+  InputConnection* operator->() const { return m_conn; }
+  explicit operator bool() const { return m_conn != nullptr; }
+
+ private:
+  InputSlot& m_slot;
+  InputConnection* m_conn;
+};
+
+// After the slot was emptied: every call that found the connection has
+// returned. Such calls never wait themselves.
+void AwaitUnpinned(WORD h) {
+  while (g_inputs[h].pins.load() != 0) std::this_thread::yield();
+}
 
 struct Backends {
   std::mutex mutex;
@@ -83,6 +121,7 @@ void CloseAllAndForget(std::unique_ptr<Driver>* replacement) {
     std::lock_guard lock(b.mutex);
     outs.swap(b.outs);
     ins.swap(b.ins);
+    for (const auto& [h, conn] : ins) g_inputs[h].conn.store(nullptr);
     oldSystem = std::move(b.system);
     oldBuiltin = std::move(b.builtin);
     b.chosen = false;
@@ -93,6 +132,7 @@ void CloseAllAndForget(std::unique_ptr<Driver>* replacement) {
     }
   }
   outs.clear();
+  for (const auto& [h, conn] : ins) AwaitUnpinned(h);
   ins.clear();
 }
 
@@ -117,7 +157,7 @@ std::shared_ptr<Conn> Find(WORD h) {
 }
 
 std::shared_ptr<OutputConnection> Out(HMIDIOUT h) { return Find<OutputConnection>(h); }
-std::shared_ptr<InputConnection> In(HMIDIIN h) { return Find<InputConnection>(h); }
+PinnedInput In(HMIDIIN h) { return PinnedInput(h); }
 
 MMRESULT OpenPort(Driver& d, std::size_t index, std::unique_ptr<OutputConnection>& conn) {
   return d.OpenOutput(index, conn);
@@ -141,6 +181,7 @@ MMRESULT Open(WORD* handle, UINT device, DWORD callback, DWORD instance, DWORD f
   if (MMRESULT r = OpenPort(*d, index, conn)) return r;
   if (!conn) return MMSYSERR_ERROR;
   const WORD h = b.NewHandleLocked();
+  if constexpr (!kIsOutput<Conn>) g_inputs[h].conn.store(conn.get());
   HandlesLocked<Conn>(b).emplace(h, std::move(conn));
   *handle = h;
   return MMSYSERR_NOERROR;
@@ -151,12 +192,17 @@ MMRESULT Open(WORD* handle, UINT device, DWORD callback, DWORD instance, DWORD f
 template <typename Conn>
 std::shared_ptr<Conn> Take(WORD h) {
   Backends& b = B();
-  std::lock_guard lock(b.mutex);
+  std::unique_lock lock(b.mutex);
   auto& open = HandlesLocked<Conn>(b);
   auto it = open.find(h);
   if (it == open.end()) return nullptr;
   std::shared_ptr<Conn> conn = std::move(it->second);
   open.erase(it);
+  if constexpr (!kIsOutput<Conn>) {
+    g_inputs[h].conn.store(nullptr);
+    lock.unlock();
+    AwaitUnpinned(h);
+  }
   return conn;
 }
 
@@ -376,30 +422,30 @@ MMRESULT midiInUnprepareHeader(HMIDIIN handle, MIDIHDR* header, UINT size) {
 }
 
 MMRESULT midiInAddBuffer(HMIDIIN handle, MIDIHDR* header, UINT size) {
-  auto conn = vmx::midi::In(handle);
+  const auto conn = vmx::midi::In(handle);
   if (!conn) return MMSYSERR_INVALHANDLE;
   return vmx::midi::Queue_(header, size, [&](MIDIHDR* h) { return conn->AddBuffer(h); });
 }
 
 MMRESULT midiInStart(HMIDIIN handle) {
-  auto conn = vmx::midi::In(handle);
+  const auto conn = vmx::midi::In(handle);
   return conn ? conn->Start() : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiInStop(HMIDIIN handle) {
-  auto conn = vmx::midi::In(handle);
+  const auto conn = vmx::midi::In(handle);
   return conn ? conn->Stop() : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT midiInReset(HMIDIIN handle) {
-  auto conn = vmx::midi::In(handle);
+  const auto conn = vmx::midi::In(handle);
   return conn ? conn->Reset() : MMSYSERR_INVALHANDLE;
 }
 
 namespace {
 // A connection's count, saturated to 32 bits; 0 for a handle that is not open.
 template <typename Conn>
-DWORD Count(const std::shared_ptr<Conn>& conn, std::uint64_t (Conn::*count)() const) {
+DWORD Count(const Conn* conn, std::uint64_t (Conn::*count)() const) {
   if (!conn) return 0;
   const std::uint64_t n = ((*conn).*count)();
   return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(n);
@@ -409,10 +455,10 @@ DWORD Count(const std::shared_ptr<Conn>& conn, std::uint64_t (Conn::*count)() co
 using vmx::midi::InputConnection;
 using vmx::midi::OutputConnection;
 
-DWORD midiInGetLostBytes(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::LostBytes); }
-DWORD midiInGetOverruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Overruns); }
-DWORD midiInGetXruns(HMIDIIN handle) { return Count(vmx::midi::In(handle), &InputConnection::Xruns); }
-DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle), &OutputConnection::Xruns); }
+DWORD midiInGetLostBytes(HMIDIIN handle) { return Count(vmx::midi::In(handle).get(), &InputConnection::LostBytes); }
+DWORD midiInGetOverruns(HMIDIIN handle) { return Count(vmx::midi::In(handle).get(), &InputConnection::Overruns); }
+DWORD midiInGetXruns(HMIDIIN handle) { return Count(vmx::midi::In(handle).get(), &InputConnection::Xruns); }
+DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle).get(), &OutputConnection::Xruns); }
 MidiPartials midiInGetPartials(HMIDIIN handle) {
   const auto in = vmx::midi::In(handle);
   return in ? in->Partials() : MidiPartials{};

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/platform/midi/support/MidiPorts.h"
 #include "platform/Text.h"
@@ -119,6 +122,77 @@ TEST_F(MmSystem, HeadersMustBePreparedAndStayTheDriversWhileQueued) {
   EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
   EXPECT_EQ(midiOutClose(out), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+}
+
+// An input whose Start holds the caller until the test lets it go, and that
+// says when it is destroyed.
+struct HeldStart {
+  std::atomic<bool> entered{false}, release{false}, destroyed{false}, destroyedWhileInside{false};
+};
+
+class HoldingInput : public vmx::midi::InputConnection {
+ public:
+  explicit HoldingInput(HeldStart& s) : m_s(s) {}
+  ~HoldingInput() override { m_s.destroyed = true; }
+  MMRESULT AddBuffer(MIDIHDR*) override { return MMSYSERR_NOERROR; }
+  MMRESULT Start() override {
+    HeldStart& s = m_s;  // this object may be gone when the wait ends
+    s.entered = true;
+    while (!s.release) std::this_thread::yield();
+    if (s.destroyed) s.destroyedWhileInside = true;
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT Stop() override { return MMSYSERR_NOERROR; }
+  MMRESULT Reset() override { return MMSYSERR_NOERROR; }
+  std::uint64_t LostBytes() const override { return 0; }
+
+ private:
+  HeldStart& m_s;
+};
+
+class OneHoldingInput : public ListedPorts {
+ public:
+  explicit OneHoldingInput(HeldStart& s) : ListedPorts({}, {"Held"}), m_s(s) {}
+  MMRESULT OpenInput(std::size_t, std::unique_ptr<vmx::midi::InputConnection>& out) override {
+    out = std::make_unique<HoldingInput>(m_s);
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  HeldStart& m_s;
+};
+
+// A handle closed while a call on it runs on another thread: the call finds
+// it gone afterwards, and the connection outlives the call already inside it.
+TEST_F(MmSystem, AnInputClosedWhileACallOnItRunsOutlivesThatCall) {
+  HeldStart s;
+  vmx::midi::InstallSystemDriver(std::make_unique<OneHoldingInput>(s));
+  HMIDIIN in = 0;
+  ASSERT_EQ(midiInOpen(&in, 0, 0, 0, 0), MMSYSERR_NOERROR);
+  std::thread caller([&] { EXPECT_EQ(midiInStart(in), MMSYSERR_NOERROR); });
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!s.entered && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  ASSERT_TRUE(s.entered);
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+    closed = true;
+  });
+  while (midiInStop(in) != MMSYSERR_INVALHANDLE && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_EQ(midiInStop(in), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(midiInGetLostBytes(in), 0u);
+  // The close has forgotten the handle; it must not let the connection go
+  // while the call is inside it (given time to do so wrongly).
+  const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (!s.destroyed && std::chrono::steady_clock::now() < grace) std::this_thread::yield();
+  EXPECT_FALSE(s.destroyed);
+  EXPECT_FALSE(closed);
+  s.release = true;
+  caller.join();
+  closer.join();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(s.destroyed);
+  EXPECT_FALSE(s.destroyedWhileInside);
 }
 
 }  // namespace
