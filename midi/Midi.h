@@ -193,7 +193,8 @@ class CMidi {
   void AddBlock(const void* data, DWORD n);
   void NoteOpenMessage(const BYTE* data, DWORD n);
   // PollReceive without bringing the counts up to date: the block's bytes to
-  // destination, or appended to *append when that is given.
+  // destination, or appended to *append when that is given. m_status is the
+  // success record when it is called (it is left so while it returns TRUE).
   BOOL TakeBlock(DWORD* byteCount, BYTE* destination, std::vector<BYTE>* append);
   bool WriteBatch();
   void NoteWriteFailure(const CFileException& e);

@@ -25,9 +25,10 @@ bool IsDone(const MIDIHDR& h) { return (h.dwFlags.load(std::memory_order_acquire
 // A block handed back goes to the end of the queue; done in place, so it
 // cannot fail for want of memory while the driver holds the block.
 void MoveOldestToBack(CWordArray& q) {
-  const WORD first = q[0];
-  for (int i = 1; i < q.GetSize(); ++i) q[i - 1] = q[i];
-  q[q.GetSize() - 1] = first;
+  WORD* const front = &q[0];
+  const WORD first = front[0];
+  std::memmove(front, front + 1, (static_cast<std::size_t>(q.GetSize()) - 1) * sizeof(WORD));
+  front[q.GetSize() - 1] = first;
 }
 
 }  // namespace
@@ -240,12 +241,12 @@ BOOL CMidi::StartReceive(DWORD blockSize, short count) {
 }
 
 BOOL CMidi::PollReceive(DWORD* byteCount, BYTE* destination) {
+  m_status.Reset();
   UpdateCounts();
   return TakeBlock(byteCount, destination, nullptr);
 }
 
 BOOL CMidi::TakeBlock(DWORD* byteCount, BYTE* destination, std::vector<BYTE>* append) {
-  m_status.Reset();
   if (m_receiveReport.failure != MMSYSERR_NOERROR) {
     // No block goes back to the driver any more; what it still holds is
     // given back by the reset, and each block with bytes is taken in turn.
