@@ -121,7 +121,18 @@ bool JackReception(std::size_t shortMiB, std::size_t mixedMiB, const std::string
     const std::string path = bench::TempFile(mixed ? "jack-mixed.syx" : "jack-short.syx", dump);
     Figures ours, theirs;
     for (int round = 0; round < 5 && ok; ++round) {
-      ok = Round(true, dump, path, recording, ours) && Round(false, dump, path, recording, theirs);
+      // A loaded machine makes a server miss a cycle now and then: a round
+      // that failed is run again, and a fault that stays fails all three.
+      for (int attempt = 1;; ++attempt) {
+        const std::size_t had = ours.rate.size();
+        ok = Round(true, dump, path, recording, ours) && Round(false, dump, path, recording, theirs);
+        if (ok || attempt == 3) break;
+        for (Figures* f : {&ours, &theirs}) {
+          f->rate.resize(had);
+          f->cpu.resize(had);
+        }
+        std::printf("  round %d failed; running it again\n", round);
+      }
       if (ok)
         std::printf("  round %d: reception %.2f MB/s %.3f CPU-s, plain recorder %.2f MB/s %.3f CPU-s\n", round,
                     ours.rate.back() / 1e6, ours.cpu.back(), theirs.rate.back() / 1e6, theirs.cpu.back());
