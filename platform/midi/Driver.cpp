@@ -37,11 +37,11 @@ MMRESULT Driver::InputCaps(std::size_t index, std::string& name) {
 }
 
 void CompleteHeader(MIDIHDR* header, DWORD extraFlags) {
-  DWORD flags = header->dwFlags.load(std::memory_order_relaxed);
   // One store carries both changes, so a reader never sees DONE with INQUEUE.
-  while (!header->dwFlags.compare_exchange_weak(flags, (flags & ~MHDR_INQUEUE) | MHDR_DONE | extraFlags,
-                                                std::memory_order_release, std::memory_order_relaxed)) {
-  }
+  // A queued header's flags are the driver's alone (the program only reads
+  // them until it sees DONE), so no other write can come between.
+  const DWORD flags = header->dwFlags.load(std::memory_order_relaxed);
+  header->dwFlags.store((flags & ~MHDR_INQUEUE) | MHDR_DONE | extraFlags, std::memory_order_release);
   g_completions.fetch_add(1, std::memory_order_release);
   g_completions.notify_all();
   if (auto* notify = g_doneNotify.load(std::memory_order_acquire)) notify();
