@@ -214,14 +214,17 @@ void Reader::Feed(std::span<const BYTE> bytes) {
     const BYTE b = p[i];
     if (b == kSox && m_whole) {
       FlushOutside();
-      const std::size_t end = NextStatus(p, i + 1, n);
-      if (end < n && p[end] == kEox) {
-        m_whole(pos, std::span<const BYTE>(p + i, end + 1 - i));
+      // Whole messages back to back, as a recording mostly is, in one loop.
+      std::size_t end;
+      while ((end = NextStatus(p, i + 1, n)) < n && p[end] == kEox) {
+        m_whole(m_offset + i, std::span<const BYTE>(p + i, end + 1 - i));
         i = end + 1;
-        continue;
+        if (i == n || p[i] != kSox) break;
       }
-      StartMessage(pos);
-      ++i;
+      if (i < n && p[i] == kSox) {
+        StartMessage(m_offset + i);
+        ++i;
+      }
     } else if (b == kSox) {
       FlushOutside();
       std::uint64_t sum = 0;

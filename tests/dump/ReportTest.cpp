@@ -51,6 +51,25 @@ TEST(Report, LinesNameTheMessageItsMakerAndTheRuleApplied) {
   EXPECT_FALSE(t.tally.Sound());
 }
 
+TEST(Report, CountingAloneComesToWhatDescribingEachItemDoes) {
+  const d::Bytes gs = d::Roland(0x10, {0x42}, 0x12, {0x40, 0x00, 0x7F, 0x00});
+  const d::Bytes bad = d::Flipped(gs, 6);
+  const struct {
+    const char* what;
+    d::Bytes input;
+  } cases[] = {
+      {"data bytes and an F7 after a message", d::Concat({gs, {0x05, 0x01, 0xF7}, bad})},
+      {"an F7 right after a message", d::Concat({bad, {0xF7}, gs})},
+      {"a status byte inside the message after a whole one", d::Concat({gs, {0xF0, 0x41, 0x90, 0xF7}, bad})},
+      {"an F0 cut short by the next", d::Concat({gs, {0xF0, 0x41}, bad, {0xF0}})},
+      {"empty messages", d::Concat({{0xF0, 0xF7, 0xF0, 0xF7}, gs})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tell(c.input);  // compares the two
+  }
+}
+
 TEST(Report, TheSummaryOfASoundDumpLeavesOutTheErrors) {
   d::Bytes banks;
   for (int i = 0; i < 64; ++i) banks = d::Concat({banks, d::Dx7Bank({"BANK " + std::to_string(i)})});
