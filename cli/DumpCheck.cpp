@@ -14,8 +14,7 @@ dump::Tally TellDamage(const std::string& label, std::span<const BYTE> bytes, co
   const bool japanese = io.language == Language::Japanese;
   std::vector<std::string> lines;
   std::uint64_t more = 0;
-  const dump::Tally tally = dump::Inspect(bytes, [&](std::uint64_t index, const dump::Item& item, const dump::Description& d) {
-    if (item.fault == dump::Fault::None && (d.check.rule == dump::Rule::None || d.check.valid)) return;
+  const dump::Tally tally = dump::InspectProblems(bytes, [&](std::uint64_t index, const dump::Item& item, const dump::Description& d) {
     if (lines.size() < kProblemLines) lines.push_back(dump::ItemLine(index, item, d, japanese));
     else ++more;
   });

@@ -80,6 +80,29 @@ Rule Tally::MainErrorRule() const {
   return static_cast<Rule>(best);
 }
 
+Tally InspectProblems(std::span<const BYTE> bytes, const Told& told) {
+  Tally tally;
+  auto tell = [&](const Item& item) {
+    const Description d = Describe(item);
+    const std::uint64_t index = tally.Add(item, d);
+    if (item.fault != Fault::None || (d.check.rule != Rule::None && !d.check.valid)) told(index, item, d);
+  };
+  Reader reader(tell, [&](std::uint64_t offset, std::span<const BYTE> m) {
+    const Check check = CheckOfMessage(m);
+    if (check.rule == Rule::None || check.valid) {
+      tally.AddMessage(check);
+      return;
+    }
+    // A message that fails is rare: read once more, as an item to tell.
+    Item item = ReadAll(m).front();
+    item.offset = offset;
+    tell(item);
+  });
+  reader.Feed(bytes);
+  reader.Finish();
+  return tally;
+}
+
 std::string MakerText(const Description& d, bool japanese) {
   if (d.maker.bytes == 0) return Fill(d.what == &dump_msg::kWhatEmpty ? dump_msg::kMakerNone : dump_msg::kMakerCut, japanese);
   const std::string id = " (" + MakerIdHex(d.maker) + ")";

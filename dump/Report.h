@@ -54,6 +54,9 @@ struct Tally {
 // item is described, only checked.
 using Told = std::function<void(std::uint64_t index, const Item& item, const Description& d)>;
 Tally Inspect(std::span<const BYTE> bytes, const Told& told = {});
+// The same, told only of the faults and of the messages whose checksum
+// fails: the others are counted from their bytes, none described.
+Tally InspectProblems(std::span<const BYTE> bytes, const Told& told);
 
 // "#3  0x00001008  4104 bytes  Yamaha (43)  DX7 32-voice bank, device 0  checksum valid (...)";
 // a fault: "fault  0x...  12 bytes  bytes outside any message". index is the

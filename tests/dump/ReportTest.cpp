@@ -11,6 +11,7 @@ namespace d = vmx::test::dumps;
 
 struct Told {
   std::vector<std::string> lines, json;
+  std::vector<std::string> problems;  // the lines of faults and failing checksums
   Tally tally;
 };
 
@@ -20,17 +21,25 @@ Told Tell(const d::Bytes& input, bool japanese = false) {
     const Description desc = Describe(item);
     const std::uint64_t index = t.tally.Add(item, desc);
     t.lines.push_back(ItemLine(index, item, desc, japanese));
+    if (item.fault != Fault::None || (desc.check.rule != Rule::None && !desc.check.valid)) t.problems.push_back(t.lines.back());
     t.json.push_back(JsonItem(index, item, desc));
   });
   reader.Feed(input);
   reader.Finish();
-  // Counting alone, with no item described, comes to the same.
-  const Tally counted = Inspect(input);
-  EXPECT_EQ(counted.messages, t.tally.messages);
-  EXPECT_EQ(counted.valid, t.tally.valid);
-  EXPECT_EQ(counted.errors, t.tally.errors);
-  EXPECT_EQ(counted.faults, t.tally.faults);
-  EXPECT_EQ(counted.errorsByRule, t.tally.errorsByRule);
+  // Counting alone, with no item described, comes to the same, and telling
+  // only the problems tells the same lines of them.
+  std::vector<std::string> told;
+  for (const Tally& counted : {Inspect(input), InspectProblems(input, [&](std::uint64_t index, const Item& item,
+                                                                           const Description& desc) {
+                                 told.push_back(ItemLine(index, item, desc, japanese));
+                               })}) {
+    EXPECT_EQ(counted.messages, t.tally.messages);
+    EXPECT_EQ(counted.valid, t.tally.valid);
+    EXPECT_EQ(counted.errors, t.tally.errors);
+    EXPECT_EQ(counted.faults, t.tally.faults);
+    EXPECT_EQ(counted.errorsByRule, t.tally.errorsByRule);
+  }
+  EXPECT_EQ(told, t.problems);
   return t;
 }
 

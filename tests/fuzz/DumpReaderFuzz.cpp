@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VMX_FUZZ_CHECK(counted.size() == whole.size());
   std::uint64_t next = 0;
   Tally tally;
+  std::vector<std::uint64_t> problems;  // where the faults and failing checksums are
   for (std::size_t i = 0; i < whole.size(); ++i) {
     const Item& a = whole[i];
     const Item& b = blocks[i];
@@ -66,15 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VMX_FUZZ_CHECK(c.check.rule == d.check.rule && c.check.valid == d.check.valid && c.check.found == d.check.found &&
                    c.check.expected == d.check.expected);
     const std::uint64_t index = tally.Add(a, d);
+    if (a.fault != Fault::None || (d.check.rule != Rule::None && !d.check.valid)) problems.push_back(a.offset);
     VMX_FUZZ_CHECK(!ItemLine(index, a, d, i % 2 == 0).empty());
     VMX_FUZZ_CHECK(!JsonItem(index, a, d).empty());
     NameLines(d);
   }
   VMX_FUZZ_CHECK(next == size);
   VMX_FUZZ_CHECK(tally.messages + tally.faults == whole.size());
-  const Tally counts = Inspect(input);
-  VMX_FUZZ_CHECK(counts.messages == tally.messages && counts.valid == tally.valid && counts.errors == tally.errors &&
-                 counts.faults == tally.faults && counts.errorsByRule == tally.errorsByRule);
+  std::vector<std::uint64_t> told;
+  const Tally counts[] = {Inspect(input), InspectProblems(input, [&](std::uint64_t, const Item& item, const Description&) {
+                            told.push_back(item.offset);
+                          })};
+  for (const Tally& c : counts)
+    VMX_FUZZ_CHECK(c.messages == tally.messages && c.valid == tally.valid && c.errors == tally.errors &&
+                   c.faults == tally.faults && c.errorsByRule == tally.errorsByRule);
+  VMX_FUZZ_CHECK(told == problems);
   SummaryLine(tally, true);
   return 0;
 }
