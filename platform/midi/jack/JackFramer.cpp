@@ -12,19 +12,6 @@ namespace {
 // but F7, which ends it properly, and the real-time bytes, which may fall inside).
 bool EndsMessage(std::uint8_t c) { return c >= 0x80 && c < 0xF8 && c != 0xF7; }
 
-// The first byte with its top bit set in p[0, n), or n: eight at a time.
-std::size_t FirstStatusIn(const std::uint8_t* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ull) break;
-  }
-  for (; i < n; ++i)
-    if (p[i] & 0x80) return i;
-  return n;
-}
-
 // The same for the view's bytes [from, limit).
 std::size_t FirstStatus(const RingView& v, std::size_t from, std::size_t limit) {
   if (from < v.firstSize) {

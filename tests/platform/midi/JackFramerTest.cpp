@@ -22,6 +22,11 @@ Events Frame(JackFramer& f, Bytes& pending, bool idle, std::size_t wrap) {
     const std::size_t cut = std::min(wrap, pending.size());
     const RingView view{pending.data(), cut, pending.data() + cut, pending.size() - cut};
     const JackFramer::Event e = f.Next(view, idle);
+    // The driver's shortcut for a whole message gives what Next gives, or leaves it to Next.
+    if (const std::size_t whole = f.WholeAt(view.first, view.firstSize)) {
+      EXPECT_EQ(whole, e.size);
+      EXPECT_FALSE(e.continues);
+    }
     if (e.size == 0) break;
     Bytes event(e.size);
     view.CopyTo(event.data(), e.size);
