@@ -224,6 +224,39 @@ TEST_F(JackMidi, LongMessagesArriveByteForByteAndNeverFasterThanThePace) {
   }
 }
 
+// Unpaced, a dump outruns the port: the output's ring fills many times over
+// and the writer waits for room each time. Sent as SendFile sends it (256-byte
+// blocks, each awaited), it still arrives whole, every message in an event of
+// its own, and the last block's wait ends.
+TEST_F(JackMidi, AnUnpacedDumpManyTimesTheOutputRingArrivesWholeOneMessageAnEvent) {
+  setenv("VELMORAX_MIDI_RATE", "0", 1);  // read at open
+  OpenOutput();
+  Bytes dump;
+  for (std::size_t k = 0; k < 100000; ++k) {
+    const Bytes m = MakeSysEx(6, static_cast<std::uint8_t>(k));
+    dump.insert(dump.end(), m.begin(), m.end());
+  }
+  std::vector<char> block(256);
+  for (std::size_t at = 0; at < dump.size(); at += block.size()) {
+    const std::size_t n = std::min(block.size(), dump.size() - at);
+    std::memcpy(block.data(), dump.data() + at, n);
+    MIDIHDR h;
+    h.lpData = block.data();
+    h.dwBufferLength = static_cast<DWORD>(n);
+    ASSERT_EQ(midiOutPrepareHeader(m_out, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutLongMsg(m_out, &h, sizeof h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitDone(h, 20s)) << "the block at " << at << " was never done";
+    ASSERT_EQ(h.dwFlags.load() & MHDR_FAILED, 0u) << "the block at " << at << " failed";
+    midiOutUnprepareHeader(m_out, &h, sizeof h);
+  }
+  ASSERT_TRUE(m_synth->WaitReceived(dump.size(), 20s))
+      << m_synth->ReceivedCount() << " of " << dump.size() << " arrived; " << m_synth->Error();
+  EXPECT_TRUE(m_synth->Received() == dump);
+  std::size_t notWhole = 0;
+  for (const auto& e : m_synth->Events()) notWhole += e.bytes.size() != 6 || e.bytes.front() != 0xF0;
+  EXPECT_EQ(notWhole, 0u) << "events that were not one message each";
+}
+
 TEST_F(JackMidi, TheDefaultPaceIsTheCables) {
   unsetenv("VELMORAX_MIDI_RATE");  // read at open: the cable's 3125 bytes a second
   OpenOutput();

@@ -41,7 +41,13 @@ using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 
 constexpr std::size_t kSlots = 32;                   // open connections at once
-constexpr std::size_t kOutputRingBytes = 64 << 10;   // far above what the pace lets wait
+constexpr std::size_t kOutputRingBytes = 256 << 10;  // far above what the pace lets wait; a dozen cycles unpaced
+// A full output ring lets its writer go on once this much of it is free: an
+// unpaced sender is woken once for several cycles' bytes, not every cycle,
+// and what is left (a few cycles' worth) bridges its wake-up.
+constexpr std::size_t kRefillBytes = kOutputRingBytes / 2;
+// How long a writer waiting for room sleeps at most between its looks at the port.
+constexpr auto kRoomWait = 50ms;
 constexpr std::size_t kInputRingBytes = 1 << 20;     // a second of a fast software source
 constexpr std::size_t kWholeMessageBytes = 4096;     // "comfortably" inside a period's buffer
 constexpr std::size_t kPieceBytes = 256;             // as the kernel's MIDI driver splits
@@ -453,23 +459,14 @@ class JackOutput final : public OutputSink, public RtPort {
 
   MMRESULT Write(std::span<const BYTE> bytes, Kind) override {
     if (Gone()) return MIDIERR_DISCONNECTED;
-    std::uint64_t read = m_readTotal.load(std::memory_order_acquire);
-    auto progress = Steady::now();
-    // A full ring waits for the process callback to make room; never spins, never drops.
-    while (jack_ringbuffer_write_space(m_ring) < bytes.size()) {
-      if (m_cancelled.load(std::memory_order_acquire)) {
-        m_stuck = true;  // nothing drains the ring: closing waits no longer for it
-        return MIDIERR_NOTREADY;
-      }
-      m_space.Wait(m_period);
-      if (Gone()) return MIDIERR_DISCONNECTED;
-      const std::uint64_t now = m_readTotal.load(std::memory_order_acquire);
-      if (now != read) {
-        read = now;
-        progress = Steady::now();
-      } else if (Steady::now() - progress > kStallLimit) {
-        return MIDIERR_NOTREADY;
-      }
+    if (jack_ringbuffer_write_space(m_ring) < bytes.size()) {
+      // A full ring waits for the process callback to make room; never spins,
+      // never drops. It is told when the room it wants is there.
+      const std::size_t want = std::max(bytes.size(), kRefillBytes);
+      m_want.store(want, std::memory_order_seq_cst);
+      const MMRESULT r = WaitForRoom(want);
+      m_want.store(0, std::memory_order_relaxed);
+      if (r) return r;
     }
     Put(bytes);
     return MMSYSERR_NOERROR;
@@ -529,6 +526,17 @@ class JackOutput final : public OutputSink, public RtPort {
                        reinterpret_cast<const std::uint8_t*>(vec[1].buf), vec[1].len};
     std::size_t sent = 0;
     while (sent < all.size()) {
+      // A whole System-Exclusive message: no view, no note to keep.
+      if (sent < all.firstSize) {
+        if (const std::size_t n = m_framer.WholeAt(all.first + sent, all.firstSize - sent)) {
+          if (n > jack_midi_max_event_size(buffer)) break;
+          jack_midi_data_t* out = jack_midi_event_reserve(buffer, at, n);
+          if (!out) break;
+          std::memcpy(out, all.first + sent, n);
+          sent += n;
+          continue;
+        }
+      }
       const RingView view = all.From(sent);
       const JackFramer::Event e = m_framer.Next(view, idle);
       if (e.size == 0 || e.size > jack_midi_max_event_size(buffer)) break;  // the rest waits for the next period
@@ -542,12 +550,35 @@ class JackOutput final : public OutputSink, public RtPort {
     }
     if (sent) {
       jack_ringbuffer_read_advance(m_ring, sent);
-      m_readTotal.fetch_add(sent, std::memory_order_release);
-      m_space.Post();
+      // Ordered before the look at m_want, as the writer's store of it is before its look at the room.
+      m_readTotal.fetch_add(sent, std::memory_order_seq_cst);
+      const std::size_t want = m_want.load(std::memory_order_seq_cst);
+      if (want && jack_ringbuffer_write_space(m_ring) >= want) m_space.Post();
     }
   }
 
  private:
+  // Until the ring has want bytes free: NOERROR, or why it never will.
+  MMRESULT WaitForRoom(std::size_t want) {
+    std::uint64_t read = m_readTotal.load(std::memory_order_acquire);
+    auto progress = Steady::now();
+    while (jack_ringbuffer_write_space(m_ring) < want) {
+      if (m_cancelled.load(std::memory_order_acquire)) {
+        m_stuck = true;  // nothing drains the ring: closing waits no longer for it
+        return MIDIERR_NOTREADY;
+      }
+      m_space.Wait(std::max<std::chrono::nanoseconds>(m_period, kRoomWait));
+      if (Gone()) return MIDIERR_DISCONNECTED;
+      const std::uint64_t now = m_readTotal.load(std::memory_order_acquire);
+      if (now != read) {
+        read = now;
+        progress = Steady::now();
+      } else if (Steady::now() - progress > kStallLimit) {
+        return MIDIERR_NOTREADY;
+      }
+    }
+    return MMSYSERR_NOERROR;
+  }
   std::uint64_t Cycles(std::chrono::nanoseconds d) const {
     return static_cast<std::uint64_t>(d / std::max<std::chrono::nanoseconds>(m_period, 1ns));
   }
@@ -585,7 +616,8 @@ class JackOutput final : public OutputSink, public RtPort {
   std::atomic<std::uint64_t> m_readTotal{0};  // bytes the process callback took out
   std::atomic<std::uint64_t> m_startFrame{0};  // (frame << 1) | 1 of bytes put into an empty ring; 0: none
   std::atomic<bool> m_closing{false};         // the process callback sends nothing more
-  Signal m_space;                             // posted when the process callback made room
+  std::atomic<std::size_t> m_want{0};         // room a waiting writer wants; 0: none waits
+  Signal m_space;                             // posted when the process callback made that room
 
   // Process callback only.
   std::uint64_t m_seenWritten = 0;
