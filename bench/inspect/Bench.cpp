@@ -2,7 +2,8 @@
 // mixed messages read into their messages and counted, in CPU nanoseconds a
 // message, best of five. "inspect" is what the stop and `velmorax info`
 // without a listing do; "describe" reads the same in 64 KiB blocks and
-// describes every item, as a listing does.
+// describes every item, as a listing does; "problems" tells only the faults
+// and failing checksums, as the check before a send does.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +40,16 @@ int main(int argc, char** argv) {
       reader.Finish();
       if (tally.messages != messages) std::abort();
     });
-    std::printf("%-6s %3zu MiB %9llu messages  inspect %7.3f CPU-s %6.1f ns/message  describe %7.3f CPU-s %6.1f ns/message\n",
-                mixed ? "mixed" : "6-byte", mib, static_cast<unsigned long long>(messages), inspect,
-                inspect * 1e9 / static_cast<double>(messages), describe, describe * 1e9 / static_cast<double>(messages));
+    const double problems = BestCpu([&] {
+      if (vmx::dump::InspectProblems(bytes, [](std::uint64_t, const vmx::dump::Item&, const vmx::dump::Description&) {})
+              .messages != messages)
+        std::abort();
+    });
+    const auto ns = [&](double cpu) { return cpu * 1e9 / static_cast<double>(messages); };
+    std::printf("%-6s %3zu MiB %9llu messages, CPU-s and ns a message: inspect %6.3f %6.1f  describe %6.3f %6.1f  "
+                "problems %6.3f %6.1f\n",
+                mixed ? "mixed" : "6-byte", mib, static_cast<unsigned long long>(messages), inspect, ns(inspect), describe,
+                ns(describe), problems, ns(problems));
   }
   return 0;
 }
