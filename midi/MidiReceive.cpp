@@ -1,6 +1,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -57,12 +58,21 @@ void CMidi::ClearBatch() {
 // The open message after n more bytes of the recording: only its last F0
 // or F7 matters, so the block is read from its end.
 void CMidi::NoteOpenMessage(const BYTE* data, DWORD n) {
-  for (DWORD i = n; i-- > 0;) {
-    if (data[i] == 0xF7) {
+  DWORD i = n;
+  while (i > 0) {
+    // Data bytes are passed over eight at a time: the pieces of a long
+    // message hold nothing else.
+    std::uint64_t word;
+    if (i >= 8 && (std::memcpy(&word, data + i - 8, 8), (word & 0x8080808080808080ull) == 0)) {
+      i -= 8;
+      continue;
+    }
+    const BYTE b = data[--i];
+    if (b == 0xF7) {
       m_openMessageBytes = 0;
       return;
     }
-    if (data[i] == 0xF0) {
+    if (b == 0xF0) {
       m_openMessageBytes = n - i;
       return;
     }
