@@ -23,11 +23,13 @@
 // from a real-time thread (JACK's process callback hands bytes over a ring).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "platform/midi/Driver.h"
@@ -81,8 +83,24 @@ class InputAssembler : public InputConnection {
   void HandBack(MIDIHDR* header);
   void ClearStaging();
 
+  // Taken with one exchange, given back with one store: a block's hand-back
+  // takes it once, and a mutex's calls and second locked instruction would
+  // cost more than the block's bytes. Every holder keeps it briefly; a
+  // waiter lets other threads run meanwhile.
+  class Lock {
+   public:
+    void lock() noexcept {
+      while (m_taken.exchange(true, std::memory_order_acquire))
+        while (m_taken.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() noexcept { m_taken.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> m_taken{false};
+  };
+
   const std::size_t m_limit;
-  mutable std::mutex m_mutex;
+  mutable Lock m_mutex;
   std::deque<MIDIHDR*> m_headers;  // oldest first; the front one may be partly filled
   // Messages not yet moved into headers, back to back, from m_stagedHead on
   // (the bytes before it have gone into headers): each begins with F0, so a

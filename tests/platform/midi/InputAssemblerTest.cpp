@@ -348,6 +348,40 @@ TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
   EXPECT_EQ(in.LostBytes(), 0u);
 }
 
+// The backend's thread and the program's meet in the assembler once a block:
+// many short messages in chunks of whole ones, taken as fast as they come.
+TEST(InputAssembler, ShortMessagesInWholeChunksArriveInOrderWhileEveryBlockComesBackAtOnce) {
+  Headers h(40, 1024);
+  InputAssembler in;
+  h.AddAll(in);
+  in.Start();
+  Bytes sent;
+  for (int i = 0; i < 60000; ++i) {
+    const Bytes m = Message(6, static_cast<BYTE>(i));
+    sent.insert(sent.end(), m.begin(), m.end());
+  }
+  std::thread backend([&] {
+    for (std::size_t off = 0, n = 6; off < sent.size(); off += n, n = 6 * (1 + off % 97))
+      in.Receive({sent.data() + off, std::min(n, sent.size() - off)});
+  });
+  Bytes got;
+  std::size_t next = 0;
+  while (got.size() < sent.size()) {
+    if (!(h[next].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
+      std::this_thread::yield();
+      continue;
+    }
+    const Bytes b = h.Recorded(next);
+    ASSERT_EQ(b.size(), 6u) << "block at byte " << got.size();
+    got.insert(got.end(), b.begin(), b.end());
+    h.Add(in, next);
+    next = (next + 1) % 40;
+  }
+  backend.join();
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(in.LostBytes(), 0u);
+}
+
 // Staged bytes outlive the port: blocks added after it went are filled from
 // them, the message cut short last, and only then is a block refused.
 TEST(InputAssembler, APortGoneStillHandsOverWhatWasStaged) {
