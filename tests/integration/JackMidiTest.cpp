@@ -8,7 +8,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -226,14 +225,11 @@ TEST_F(JackMidi, LongMessagesArriveByteForByteAndNeverFasterThanThePace) {
 }
 
 // Unpaced, a dump outruns the port: the output's ring fills many times over
-// and the writer waits for room each time. Sent as SendFile sends it (256-byte
-// blocks, each awaited), it still arrives whole, every message in an event of
-// its own, and the last block's wait ends.
+// and the writer waits for room each time, and every cycle's events fill the
+// port (under PipeWire, what it hands them on in). Sent as SendFile sends it
+// (256-byte blocks, each awaited), it still arrives whole, every message in an
+// event of its own, and the last block's wait ends.
 TEST_F(JackMidi, AnUnpacedDumpManyTimesTheOutputRingArrivesWholeOneMessageAnEvent) {
-  // PipeWire's JACK passes none of the events of a port buffer filled to the
-  // brim, as an unpaced sender fills it every cycle.
-  const char* impl = std::getenv("VMX_JACK_IMPL");
-  if (impl && std::string_view(impl) == "pipewire") GTEST_SKIP() << "PipeWire drops a full port buffer's events";
   setenv("VELMORAX_MIDI_RATE", "0", 1);  // read at open
   OpenOutput();
   Bytes dump;

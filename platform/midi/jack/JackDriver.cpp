@@ -48,6 +48,14 @@ constexpr std::size_t kOutputRingBytes = 256 << 10;  // far above what the pace 
 constexpr std::size_t kRefillBytes = kOutputRingBytes / 2;
 // How long a writer waiting for room sleeps at most between its looks at the port.
 constexpr auto kRoomWait = 50ms;
+// PipeWire's JACK hands a cycle's events on as a sequence of its own, each a
+// 16-byte header and its data rounded up to 8 bytes, in a buffer of its own
+// (32 KiB here) that a full port buffer outgrows; a cycle whose sequence does
+// not fit loses all its events (an unpaced dump of small messages, every cycle).
+// What one cycle's events may take of it: half, for versions whose events
+// cost more.
+constexpr std::size_t kPipeWireSequenceBytes = 16 << 10;
+constexpr std::size_t SequenceCost(std::size_t n) { return 16 + ((n + 7) & ~std::size_t{7}); }
 constexpr std::size_t kInputRingBytes = 1 << 20;     // a second of a fast software source
 constexpr std::size_t kWholeMessageBytes = 4096;     // "comfortably" inside a period's buffer
 constexpr std::size_t kPieceBytes = 256;             // as the kernel's MIDI driver splits
@@ -421,7 +429,8 @@ class JackOutput final : public OutputSink, public RtPort {
                 kPieceBytes),
         // Pieces of about 20 ms keep the flow smooth without waking too often.
         m_maxPiece(rate ? std::clamp<std::size_t>(rate / 50, 16, 1024) : 1024),
-        m_period(m_core->Period()) {
+        m_period(m_core->Period()),
+        m_sequenceBytes(std::strstr(jack_get_version_string(), "PipeWire") ? kPipeWireSequenceBytes : SIZE_MAX) {
     const auto pieceTime = rate ? std::chrono::nanoseconds(1'000'000'000ull * m_maxPiece / rate) : 0ns;
     const auto hold = std::max<std::chrono::nanoseconds>(kMinHold, 3 * pieceTime);
     m_holdFrames = static_cast<std::uint64_t>(hold.count() * static_cast<double>(m_core->SampleRate()) / 1e9);
@@ -495,9 +504,16 @@ class JackOutput final : public OutputSink, public RtPort {
       m_seenNotices = notices;
       m_repeats.Notice(m_cycle);
     }
+    std::size_t budget = m_sequenceBytes;
+    // Whether an event of n bytes fits in the port's buffer, and in what it is handed on in.
+    const auto fits = [&](std::size_t n) {
+      if (n > jack_midi_max_event_size(buffer) || SequenceCost(n) > budget) return false;
+      budget -= SequenceCost(n);
+      return true;
+    };
     if (m_repeats.Due(m_cycle)) {
       m_ledger.Repeat(m_cycle, m_repeatCycles, [&](int channel, int note) {
-        if (jack_midi_data_t* off = jack_midi_event_reserve(buffer, 0, 3)) {
+        if (jack_midi_data_t* off = fits(3) ? jack_midi_event_reserve(buffer, 0, 3) : nullptr) {
           off[0] = static_cast<jack_midi_data_t>(0x80 | channel);
           off[1] = static_cast<jack_midi_data_t>(note);
           off[2] = 0;
@@ -529,7 +545,7 @@ class JackOutput final : public OutputSink, public RtPort {
       // A whole System-Exclusive message: no view, no note to keep.
       if (sent < all.firstSize) {
         if (const std::size_t n = m_framer.WholeAt(all.first + sent, all.firstSize - sent)) {
-          if (n > jack_midi_max_event_size(buffer)) break;
+          if (!fits(n)) break;
           jack_midi_data_t* out = jack_midi_event_reserve(buffer, at, n);
           if (!out) break;
           std::memcpy(out, all.first + sent, n);
@@ -539,12 +555,12 @@ class JackOutput final : public OutputSink, public RtPort {
       }
       const RingView view = all.From(sent);
       const JackFramer::Event e = m_framer.Next(view, idle);
-      if (e.size == 0 || e.size > jack_midi_max_event_size(buffer)) break;  // the rest waits for the next period
+      if (e.size == 0 || !fits(e.size)) break;  // the rest waits for the next period
       jack_midi_data_t* out = jack_midi_event_reserve(buffer, at, e.size);
       if (!out) break;
       view.CopyTo(out, e.size);
       m_framer.Sent(e);
-      if (m_ledger.Sent(out, e.size, m_cycle))
+      if (m_ledger.Sent(out, e.size, m_cycle) && fits(e.size))
         if (jack_midi_data_t* again = jack_midi_event_reserve(buffer, 0, e.size)) std::memcpy(again, out, e.size);
       sent += e.size;
     }
@@ -609,6 +625,7 @@ class JackOutput final : public OutputSink, public RtPort {
   JackFramer m_framer;  // process callback only
   const std::size_t m_maxPiece;
   const std::chrono::nanoseconds m_period;
+  const std::size_t m_sequenceBytes;  // what a cycle's events may take beyond the port's buffer (PipeWire)
   std::uint64_t m_holdFrames = 0;
   int m_slot = -1;
 
