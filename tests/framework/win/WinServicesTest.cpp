@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -179,6 +180,23 @@ TEST_F(Services, QtMessageBoxIsCaptionedOwnedAndOkOnlyWhileTimersRun) {
   panel.DestroyWindow();
 }
 
+// Qt's own open dialog on folder with filter, while look, tried every 10 ms,
+// says it is not done yet (it rejects the dialog when it is); closed after
+// 30 s whatever look says.
+void OpenWhile(const std::function<bool()>& look, const std::string& filter, const std::string& folder) {
+  QTimer poll;
+  int tries = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (look() || ++tries > 2000) poll.stop();
+  });
+  poll.start(10);
+  QTimer::singleShot(30000, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  vmx::win::QtServices qt;
+  EXPECT_EQ(qt.FileDialog({true, "", "", 0, filter, folder}), std::nullopt);
+}
+
 // The dialog's type column speaks the program's language, whatever the
 // session's: a folder as Qt's own dialog names one, a file by its kind.
 TEST(QtFileDialog, TypeColumnIsJapaneseForFoldersAndFiles) {
@@ -199,18 +217,7 @@ TEST(QtFileDialog, TypeColumnIsJapaneseForFoldersAndFiles) {
     dialog->reject();
     return true;
   };
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    static int tries = 0;
-    if (look() || ++tries > 2000) poll.stop();
-  });
-  poll.start(10);
-  QTimer::singleShot(30000, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) w->close();
-  });
-  vmx::FileDialogRequest request{true, "", "", 0, "All Files(*.*)|*.*||", dir.Root().string()};
-  vmx::win::QtServices qt;
-  EXPECT_EQ(qt.FileDialog(request), std::nullopt);
+  OpenWhile(look, "All Files(*.*)|*.*||", dir.Root().string());
   EXPECT_EQ(types["bank"].toStdString(), "フォルダ");
   EXPECT_EQ(types["notes.txt"].toStdString(), "平文テキストドキュメント");
 }
@@ -242,18 +249,7 @@ TEST(QtFileDialog, DetailColumnsShowTheirWholeText) {
     dialog->reject();
     return true;
   };
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    static int tries = 0;
-    if (look() || ++tries > 2000) poll.stop();
-  });
-  poll.start(10);
-  QTimer::singleShot(30000, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) w->close();
-  });
-  vmx::FileDialogRequest request{true, "", "", 0, "MIDI File(*.mid)|*.mid||", dir.Root().string()};
-  vmx::win::QtServices qt;
-  EXPECT_EQ(qt.FileDialog(request), std::nullopt);
+  OpenWhile(look, "MIDI File(*.mid)|*.mid||", dir.Root().string());
   EXPECT_TRUE(seen);
   EXPECT_TRUE(cut.empty()) << cut.front();
 }

@@ -38,6 +38,27 @@ class Headers {
     return out;
   }
   MIDIHDR& operator[](std::size_t i) { return m_headers[i]; }
+  // The program's side on a thread of its own: every block in queue order
+  // once it is done, its bytes kept and the block handed back at once, until
+  // total bytes came. With each, every block must hold that many.
+  Bytes TakeEveryBlock(InputAssembler& in, std::size_t total, std::size_t each = 0) {
+    Bytes got;
+    for (std::size_t next = 0; got.size() < total;) {
+      if (!(m_headers[next].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
+        std::this_thread::yield();
+        continue;
+      }
+      const Bytes b = Recorded(next);
+      if (each && b.size() != each) {
+        ADD_FAILURE() << "the block at byte " << got.size() << " holds " << b.size() << " bytes";
+        return got;
+      }
+      got.insert(got.end(), b.begin(), b.end());
+      Add(in, next);
+      next = (next + 1) % m_headers.size();
+    }
+    return got;
+  }
 
  private:
   std::vector<std::vector<char>> m_blocks;
@@ -331,18 +352,7 @@ TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
     for (std::size_t off = 0; off < sent.size(); off += 7)
       in.Receive({sent.data() + off, std::min<std::size_t>(7, sent.size() - off)});
   });
-  Bytes got;
-  std::size_t next = 0;
-  while (got.size() < sent.size()) {
-    if (!(h[next].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
-      std::this_thread::yield();
-      continue;
-    }
-    const Bytes b = h.Recorded(next);
-    got.insert(got.end(), b.begin(), b.end());
-    h.Add(in, next);
-    next = (next + 1) % 40;
-  }
+  const Bytes got = h.TakeEveryBlock(in, sent.size());
   backend.join();
   EXPECT_EQ(got, sent);
   EXPECT_EQ(in.LostBytes(), 0u);
@@ -364,19 +374,7 @@ TEST(InputAssembler, ShortMessagesInWholeChunksArriveInOrderWhileEveryBlockComes
     for (std::size_t off = 0, n = 6; off < sent.size(); off += n, n = 6 * (1 + off % 97))
       in.Receive({sent.data() + off, std::min(n, sent.size() - off)});
   });
-  Bytes got;
-  std::size_t next = 0;
-  while (got.size() < sent.size()) {
-    if (!(h[next].dwFlags.load(std::memory_order_acquire) & MHDR_DONE)) {
-      std::this_thread::yield();
-      continue;
-    }
-    const Bytes b = h.Recorded(next);
-    ASSERT_EQ(b.size(), 6u) << "block at byte " << got.size();
-    got.insert(got.end(), b.begin(), b.end());
-    h.Add(in, next);
-    next = (next + 1) % 40;
-  }
+  const Bytes got = h.TakeEveryBlock(in, sent.size(), 6);
   backend.join();
   EXPECT_EQ(got, sent);
   EXPECT_EQ(in.LostBytes(), 0u);
