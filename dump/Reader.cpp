@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dump/Families.h"
+#include "platform/StatusBytes.h"
 
 namespace vmx::dump {
 
@@ -18,20 +19,8 @@ constexpr std::uint64_t kHigh = 0x8080808080808080u, kEven = 0x00FF00FF00FF00FFu
 // the lanes added by the multiplication into the top lane.
 std::uint64_t WordSum(std::uint64_t w) { return ((w & kEven) + (w >> 8 & kEven)) * kLanes >> 48; }
 
-// From p[i], the index of the first byte with its top bit set; n: none.
-[[gnu::always_inline]] inline std::size_t NextStatus(const BYTE* p, std::size_t i, std::size_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (const std::uint64_t high = w & kHigh) return i + static_cast<unsigned>(std::countr_zero(high)) / 8;
-    }
-  }
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
-}
-
-// The same, the bytes before it added to sum and x. Eight bytes at a time:
+// From p[i], the index of the first byte with its top bit set (n: none),
+// the bytes before it added to sum and x. Eight bytes at a time:
 // at 6 bytes a message this runs tens of millions of times a recording.
 [[gnu::always_inline]] inline std::size_t ScanData(const BYTE* p, std::size_t i, std::size_t n, std::uint64_t& sum, BYTE& x) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -216,7 +205,7 @@ void Reader::Feed(std::span<const BYTE> bytes) {
       FlushOutside();
       // Whole messages back to back, as a recording mostly is, in one loop.
       std::size_t end;
-      while ((end = NextStatus(p, i + 1, n)) < n && p[end] == kEox) {
+      while ((end = FirstStatusByte(p, i + 1, n)) < n && p[end] == kEox) {
         m_whole(m_offset + i, std::span<const BYTE>(p + i, end + 1 - i));
         i = end + 1;
         if (i == n || p[i] != kSox) break;

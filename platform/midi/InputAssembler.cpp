@@ -1,8 +1,9 @@
 #include "platform/midi/InputAssembler.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include "platform/StatusBytes.h"
 
 namespace vmx::midi {
 
@@ -10,30 +11,13 @@ InputAssembler::~InputAssembler() { Reset(); }
 
 namespace {
 
-// The index of the first byte at or after from (below n) with its top bit
-// set, or n: a status byte's, eight bytes at a time.
-std::size_t FirstStatus(const BYTE* p, std::size_t from, std::size_t n) {
-  std::size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kTops = 0x8080808080808080ull;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & kTops) return i + static_cast<std::size_t>(std::countr_zero(w & kTops)) / 8;
-    }
-  }
-  for (; i < n; ++i)
-    if (p[i] & 0x80) return i;
-  return n;
-}
-
 // The end of the run of whole messages (F0, data bytes, F7, nothing else in
 // between) from p on; p itself when none begins there.
 const BYTE* WholeMessages(const BYTE* p, const BYTE* end) {
   const std::size_t n = static_cast<std::size_t>(end - p);
   std::size_t at = 0;
   while (at < n && p[at] == 0xF0) {
-    const std::size_t s = FirstStatus(p, at + 1, n);
+    const std::size_t s = FirstStatusByte(p, at + 1, n);
     if (s == n || p[s] != 0xF7) break;
     at = s + 1;
   }
@@ -65,7 +49,7 @@ void InputAssembler::Receive(std::span<const BYTE> bytes) {
     }
     // A run of data bytes goes in one piece: a message's, or a partial's.
     const BYTE* run = p;
-    p += FirstStatus(p, 0, static_cast<std::size_t>(end - p));
+    p += FirstStatusByte(p, 0, static_cast<std::size_t>(end - p));
     if (p != run) {
       if (m_inSysEx) Emit(run, static_cast<std::size_t>(p - run));
       else Partial(static_cast<std::size_t>(p - run));
@@ -183,7 +167,7 @@ void InputAssembler::Deliver() {
     const std::size_t most = std::min<std::size_t>(size, h->dwBufferLength - h->dwBytesRecorded);
     // Staging holds no status bytes but F0 and F7: the first after the
     // front byte ends this piece (an F7 with it, an F0 before it).
-    std::size_t n = staged[0] == 0xF7 ? 0 : FirstStatus(staged, 1, most);
+    std::size_t n = staged[0] == 0xF7 ? 0 : FirstStatusByte(staged, 1, most);
     const bool ended = n < most && staged[n] == 0xF7;
     if (ended) ++n;
     std::memcpy(h->lpData + h->dwBytesRecorded, staged, n);

@@ -12,16 +12,16 @@ namespace {
 // but F7, which ends it properly, and the real-time bytes, which may fall inside).
 bool EndsMessage(std::uint8_t c) { return c >= 0x80 && c < 0xF8 && c != 0xF7; }
 
-// The same for the view's bytes [from, limit).
+// The first byte with its top bit set in the view's bytes [from, limit), or limit.
 std::size_t FirstStatus(const RingView& v, std::size_t from, std::size_t limit) {
   if (from < v.firstSize) {
     const std::size_t end = std::min(limit, v.firstSize);
-    const std::size_t at = from + FirstStatusIn(v.first + from, end - from);
+    const std::size_t at = FirstStatusByte(v.first, from, end);
     if (at < end || end == limit) return at;
     from = end;
   }
   if (from >= limit) return limit;
-  return from + FirstStatusIn(v.second + (from - v.firstSize), limit - from);
+  return v.firstSize + FirstStatusByte(v.second, from - v.firstSize, limit - v.firstSize);
 }
 }  // namespace
 

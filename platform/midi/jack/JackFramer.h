@@ -17,7 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/StatusBytes.h"
 
 namespace vmx::midi {
 
@@ -38,19 +39,6 @@ struct RingView {
   void CopyTo(std::uint8_t* out, std::size_t n) const;
 };
 
-// The first byte with its top bit set in p[0, n), or n: eight at a time.
-inline std::size_t FirstStatusIn(const std::uint8_t* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ull) break;
-  }
-  for (; i < n; ++i)
-    if (p[i] & 0x80) return i;
-  return n;
-}
-
 class JackFramer {
  public:
   struct Event {
@@ -70,7 +58,7 @@ class JackFramer {
   std::size_t WholeAt(const std::uint8_t* p, std::size_t n) const {
     if (m_continuing || n < 2 || p[0] != 0xF0) return 0;
     const std::size_t limit = n < m_whole ? n : m_whole;
-    const std::size_t i = 1 + FirstStatusIn(p + 1, limit - 1);
+    const std::size_t i = FirstStatusByte(p, 1, limit);
     return i < limit && p[i] == 0xF7 ? i + 1 : 0;
   }
   // The event was sent; the next one follows it.
