@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/midi/InputAssembler.h"
+#include "tests/platform/midi/support/QueuedHeaders.h"
 
 namespace {
 
 using vmx::midi::InputAssembler;
 using vmx::midi::JackInputRing;
+using vmx::test::QueuedHeaders;
 using Bytes = std::vector<BYTE>;
 
 Bytes Event(std::size_t size, bool first, bool last, BYTE seed) {
@@ -47,14 +49,8 @@ TEST(JackInputRing, TheProcessCallbacksFirstPassTakesNoPageFault) {
 
 TEST(JackInputRing, AnEventTheFullRingCannotTakeIsCountedLostWhereItWas) {
   InputAssembler in;
-  std::vector<std::vector<char>> blocks(3, std::vector<char>(64));
-  std::vector<MIDIHDR> headers(3);
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    headers[i].lpData = blocks[i].data();
-    headers[i].dwBufferLength = 64;
-    headers[i].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
-    ASSERT_EQ(in.AddBuffer(&headers[i]), MMSYSERR_NOERROR);
-  }
+  QueuedHeaders headers(3, 64);
+  headers.AddAll(in);
   ASSERT_EQ(in.Start(), MMSYSERR_NOERROR);
 
   JackInputRing ring(64);  // 63 bytes of room
@@ -74,13 +70,8 @@ TEST(JackInputRing, AnEventTheFullRingCannotTakeIsCountedLostWhereItWas) {
   ring.Drain(in);
 
   EXPECT_EQ(in.LostBytes(), tail.size());
-  std::vector<Bytes> got;
-  for (const MIDIHDR& h : headers) {
-    ASSERT_TRUE(h.dwFlags.load() & MHDR_DONE);
-    got.emplace_back(h.lpData, h.lpData + h.dwBytesRecorded);
-  }
   // The cut message keeps what came of it, ended at the hole.
-  EXPECT_EQ(got, (std::vector<Bytes>{a, head, c}));
+  EXPECT_EQ(headers.DoneBlocks(), (std::vector<Bytes>{a, head, c}));
   in.Reset();
 }
 
@@ -88,14 +79,8 @@ TEST(JackInputRing, AnEventTheFullRingCannotTakeIsCountedLostWhereItWas) {
 // them at every place: every byte arrives in order.
 TEST(JackInputRing, EventsArriveWholeWhereverTheRingWraps) {
   InputAssembler in;
-  std::vector<std::vector<char>> blocks(400, std::vector<char>(16));
-  std::vector<MIDIHDR> headers(blocks.size());
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    headers[i].lpData = blocks[i].data();
-    headers[i].dwBufferLength = 16;
-    headers[i].dwFlags = MHDR_PREPARED | MHDR_INQUEUE;
-    ASSERT_EQ(in.AddBuffer(&headers[i]), MMSYSERR_NOERROR);
-  }
+  QueuedHeaders headers(400, 16);
+  headers.AddAll(in);
   ASSERT_EQ(in.Start(), MMSYSERR_NOERROR);
   JackInputRing ring(64);
   Bytes sent;
@@ -109,7 +94,10 @@ TEST(JackInputRing, EventsArriveWholeWhereverTheRingWraps) {
     ring.Drain(in);
   }
   Bytes got;
-  for (const MIDIHDR& h : headers) got.insert(got.end(), h.lpData, h.lpData + h.dwBytesRecorded);
+  for (std::size_t i = 0; i < headers.Count(); ++i) {
+    const Bytes b = headers.Recorded(i);
+    got.insert(got.end(), b.begin(), b.end());
+  }
   EXPECT_EQ(got, sent);
   EXPECT_EQ(in.LostBytes(), 0u);
   in.Reset();
