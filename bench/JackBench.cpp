@@ -41,7 +41,7 @@ std::string PrivateJackServer(char** argv) {
   g_server = "vmx-bench";
   g_state = std::string(state) + "/vmx-bench";
   const std::string cmd =
-      std::string(VMX_JACK_SERVER_SCRIPT) + " start " + g_server + " " + g_state + " sync 2000 256 >/dev/null";
+      std::string(VMX_JACK_SERVER_SCRIPT) + " start " + g_server + " " + g_state + " sync-rt 2000 256 >/dev/null";
   if (std::system(cmd.c_str()) != 0) {
     std::fprintf(stderr, "cannot start a JACK server (%s)\n", cmd.c_str());
     std::exit(2);

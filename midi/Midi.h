@@ -196,6 +196,7 @@ class CMidi {
   // destination, or appended to *append when that is given. m_status is the
   // success record when it is called (it is left so while it returns TRUE).
   BOOL TakeBlock(DWORD* byteCount, BYTE* destination, std::vector<BYTE>* append);
+  bool GatherBlocks(std::size_t most);
   bool WriteBatch();
   void NoteWriteFailure(const CFileException& e);
   BOOL HandNextBlock(DWORD* byteCount);

@@ -305,6 +305,52 @@ BOOL CMidi::TakeBlock(DWORD* byteCount, BYTE* destination, std::vector<BYTE>* ap
   return TRUE;
 }
 
+// The completed blocks, in queue order, into the batch until it holds at
+// least most bytes; when every queued block is done, what waits in the
+// driver beyond them is taken too, cut as those blocks would have been. Only
+// then do the blocks go back, in order: a hand-back a message, with the
+// driver filling each block from what it holds, costs more than the bytes.
+// Once a hand-back is refused, the blocks taken are freed instead (their
+// bytes stay in the batch). False when no block was done.
+bool CMidi::GatherBlocks(std::size_t most) {
+  ReceiveBatch& b = m_recvBatch;
+  const std::size_t at = b.bytes.size();
+  const int queued = m_inQueue.GetSize();
+  int held = 0;
+  while (held < queued && b.bytes.size() < most) {
+    const MIDIHDR& h = m_inHeaders[m_inQueue[held]];
+    if (!IsDone(h)) break;
+    const DWORD n = std::min(h.dwBytesRecorded, h.dwBufferLength);
+    if (n > 0) {
+      b.bytes.insert(b.bytes.end(), h.lpData, h.lpData + n);
+      b.sizes.push_back(n);
+    }
+    ++held;
+  }
+  if (held == 0) return false;
+  // With every block held, the driver has none to fill: what it holds comes next.
+  if (held == queued && b.bytes.size() < most && m_receiveReport.failure == MMSYSERR_NOERROR)
+    midiInTakeWaiting(m_hMidiIn, b.bytes, b.sizes, most - b.bytes.size(), m_inHeaders[m_inQueue[0]].dwBufferLength);
+  NoteOpenMessage(b.bytes.data() + at, static_cast<DWORD>(b.bytes.size() - at));
+  // The blocks taken go behind those the driver still holds, in their order.
+  WORD* const q = &m_inQueue[0];
+  std::rotate(q, q + held, q + queued);
+  for (int i = queued - held; i < m_inQueue.GetSize();) {
+    const WORD k = m_inQueue[i];
+    if (m_receiveReport.failure == MMSYSERR_NOERROR) {
+      const MMRESULT r = midiInAddBuffer(m_hMidiIn, &m_inHeaders[k], kHeaderSize);
+      if (r == MMSYSERR_NOERROR) {
+        ++i;
+        continue;
+      }
+      m_receiveReport.failure = r;
+    }
+    m_inQueue.RemoveAt(i);
+    FreeBlock(k);
+  }
+  return true;
+}
+
 BOOL CMidi::StopReceive() {
   m_status.Reset();
   ReleaseInput();
@@ -359,7 +405,9 @@ BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
     // the driver's blocks into the batch; the counts once for all of them,
     // as they are after the last.
     ClearBatch();
-    while (b.bytes.size() < kBatchBytes) {
+    if (m_receiveReport.failure == MMSYSERR_NOERROR) GatherBlocks(kBatchBytes);
+    // After a refused hand-back each block left is taken for good.
+    while (m_receiveReport.failure != MMSYSERR_NOERROR && b.bytes.size() < kBatchBytes) {
       DWORD n = 0;
       const std::size_t at = b.bytes.size();
       if (!TakeBlock(&n, nullptr, &b.bytes)) {
@@ -386,6 +434,12 @@ BOOL CMidi::PollReceiveToFile(DWORD* byteCount) {
 
 DWORD CMidi::TakeWrittenBlocks() {
   ReceiveBatch& b = m_recvBatch;
+  if (b.written == b.bytes.size()) {  // the usual case: all of it
+    const auto taken = static_cast<DWORD>(b.written - b.handed);
+    b.handed = b.written;
+    b.next = b.sizes.size();
+    return taken;
+  }
   DWORD taken = 0;
   while (b.next < b.sizes.size() && b.handed + b.sizes[b.next] <= b.written) {
     b.handed += b.sizes[b.next];
@@ -402,24 +456,10 @@ BOOL CMidi::StopReceiveToFile() {
   // is handed back so the driver can fill it from what it holds staged;
   // that ends when the oldest block is no longer done at once.
   ClearBatch();
-  while (!m_inQueue.IsEmpty() && IsDone(m_inHeaders[m_inQueue[0]])) {
-    const WORD k = m_inQueue[0];
-    MIDIHDR& h = m_inHeaders[k];
-    AddBlock(h.lpData, std::min(h.dwBytesRecorded, h.dwBufferLength));
-    if (m_recvBatch.bytes.size() >= kBatchBytes) {
-      written = WriteBatch() && written;
-      ClearBatch();
-    }
-    if (m_receiveReport.failure == MMSYSERR_NOERROR) {
-      const MMRESULT r = midiInAddBuffer(m_hMidiIn, &h, kHeaderSize);
-      if (r == MMSYSERR_NOERROR) {
-        MoveOldestToBack(m_inQueue);
-        continue;
-      }
-      m_receiveReport.failure = r;
-    }
-    m_inQueue.RemoveAt(0);
-    FreeBlock(k);
+  while (GatherBlocks(m_recvBatch.bytes.size() + kBatchBytes)) {
+    if (m_recvBatch.bytes.size() < kBatchBytes) continue;
+    written = WriteBatch() && written;
+    ClearBatch();
   }
   // The reset hands back the rest, a message still arriving part-filled:
   // its bytes too are the dump's.

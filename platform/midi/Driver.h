@@ -58,6 +58,11 @@ class InputConnection {
   virtual std::uint64_t Xruns() const { return 0; }
   // As midiInGetPartials.
   virtual MidiPartials Partials() const { return {}; }
+  // As midiInTakeWaiting.
+  virtual MidiWaiting TakeWaiting(std::vector<BYTE>& /*bytes*/, std::vector<DWORD>& /*sizes*/, std::size_t /*most*/,
+                                  DWORD /*blockSize*/) {
+    return {};
+  }
 };
 
 class Driver {

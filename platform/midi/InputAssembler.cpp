@@ -181,6 +181,34 @@ void InputAssembler::Deliver() {
   }
 }
 
+MidiWaiting InputAssembler::TakeWaiting(std::vector<BYTE>& bytes, std::vector<DWORD>& sizes, std::size_t most,
+                                        DWORD blockSize) {
+  std::lock_guard lock(m_mutex);
+  // With a header queued nothing is staged: Deliver has moved it there.
+  if (!m_headers.empty() || blockSize == 0) return {};
+  const BYTE* const staged = m_staged.data() + m_stagedHead;
+  const std::size_t size = m_staged.size() - m_stagedHead;
+  MidiWaiting took;
+  // Cut as Deliver fills an empty header, each block in turn.
+  while (took.bytes < size && took.bytes < most) {
+    const BYTE* const p = staged + took.bytes;
+    const std::size_t room = std::min<std::size_t>(size - took.bytes, blockSize);
+    std::size_t n = p[0] == 0xF7 ? 0 : FirstStatusByte(p, 1, room);
+    if (n < room && p[n] == 0xF7) ++n;
+    else if (n == room && n < blockSize && !m_tailEnded) break;  // still arriving
+    sizes.push_back(static_cast<DWORD>(n));
+    took.bytes += n;
+    ++took.blocks;
+  }
+  bytes.insert(bytes.end(), staged, staged + took.bytes);
+  m_stagedHead += took.bytes;
+  if (m_stagedHead == m_staged.size()) {
+    m_staged.clear();
+    m_stagedHead = 0;
+  }
+  return took;
+}
+
 void InputAssembler::HandBack(MIDIHDR* header) {
   m_headers.pop_front();
   CompleteHeader(header);

@@ -61,6 +61,8 @@ class InputAssembler : public InputConnection {
   std::uint64_t LostBytes() const override;
   std::uint64_t Overruns() const override;
   MidiPartials Partials() const override;
+  MidiWaiting TakeWaiting(std::vector<BYTE>& bytes, std::vector<DWORD>& sizes, std::size_t most,
+                          DWORD blockSize) override;
 
   // A backend whose port has gone calls this (more calls change nothing).
   // What is staged goes on filling headers; if no header is handed back at

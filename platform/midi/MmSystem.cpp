@@ -459,6 +459,12 @@ DWORD midiInGetLostBytes(HMIDIIN handle) { return Count(vmx::midi::In(handle).ge
 DWORD midiInGetOverruns(HMIDIIN handle) { return Count(vmx::midi::In(handle).get(), &InputConnection::Overruns); }
 DWORD midiInGetXruns(HMIDIIN handle) { return Count(vmx::midi::In(handle).get(), &InputConnection::Xruns); }
 DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle).get(), &OutputConnection::Xruns); }
+MidiWaiting midiInTakeWaiting(HMIDIIN handle, std::vector<BYTE>& bytes, std::vector<DWORD>& sizes, std::size_t most,
+                              DWORD blockSize) {
+  const auto in = vmx::midi::In(handle);
+  return in && blockSize ? in->TakeWaiting(bytes, sizes, most, blockSize) : MidiWaiting{};
+}
+
 MidiPartials midiInGetPartials(HMIDIIN handle) {
   const auto in = vmx::midi::In(handle);
   return in ? in->Partials() : MidiPartials{};

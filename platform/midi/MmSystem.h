@@ -5,8 +5,9 @@
 // decided once, at the first call. All functions are thread safe.
 #pragma once
 
-#include <cstdint>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,3 +170,17 @@ struct MidiPartials {
   std::uint64_t firstAt = kNoPartial;
 };
 MidiPartials midiInGetPartials(HMIDIIN handle);
+// While no header of the input is queued, what waits for one is taken at
+// once, cut into the blocks that headers of blockSize bytes would have been
+// handed back with: their bytes appended to bytes, their sizes to sizes, in
+// order, until at least most bytes are taken (the last block may go beyond
+// it) or no completed block is left; a message still arriving stays to fill
+// the next header. With a header queued, nothing: what arrives goes into it
+// first. The same bytes as handing headers back one by one, without a round
+// trip per message.
+struct MidiWaiting {
+  std::size_t bytes = 0;
+  std::size_t blocks = 0;
+};
+MidiWaiting midiInTakeWaiting(HMIDIIN handle, std::vector<BYTE>& bytes, std::vector<DWORD>& sizes, std::size_t most,
+                              DWORD blockSize);

@@ -78,6 +78,40 @@ TEST_F(MidiReceive, LongMessageFillsWholeBlocksThenTheRest) {
   EXPECT_EQ(ReadAll(Path("bk000001")), m);
 }
 
+// Far more than forty blocks waiting, some long messages among them: the
+// polls hand over the blocks the driver's headers would have held, in order
+// (each message, a long one in 1024-byte pieces), whether they were in the
+// forty or waited behind them; also after a few polls that found only some
+// of the forty done.
+TEST_F(MidiReceive, ADumpFarBeyondTheFortyBlocksComesBlockByBlockInOrder) {
+  for (const int first : {0, 7}) {
+    SCOPED_TRACE(first);
+    StartOnRecorder();
+    std::vector<Bytes> messages;
+    Bytes sent;
+    std::vector<DWORD> blocks;
+    for (int i = 0; i < 300; ++i) {
+      const std::size_t size = i % 37 == 5 ? 2500 : 6 + i % 11;
+      messages.push_back(SysEx(size, static_cast<BYTE>(i)));
+      sent.insert(sent.end(), messages.back().begin(), messages.back().end());
+      for (std::size_t left = size; left > 0; left -= std::min<std::size_t>(left, 1024))
+        blocks.push_back(static_cast<DWORD>(std::min<std::size_t>(left, 1024)));
+    }
+    std::vector<DWORD> polled;
+    const auto feedAndPoll = [&](int from, int to) {
+      for (int i = from; i < to; ++i) Feed(messages[i]);
+      while (const DWORD n = Poll()) polled.push_back(n);
+    };
+    for (int i = 0; i < first; ++i) feedAndPoll(i, i + 1);
+    feedAndPoll(first, 300);
+    EXPECT_EQ(polled, blocks);
+    EXPECT_EQ(ReadAll(Path("bk000001")), sent);
+    EXPECT_EQ(midi.m_inQueue.GetSize(), 40);
+    ASSERT_TRUE(midi.StopReceiveToFile()) << midi.m_status.text;
+    EXPECT_EQ(ReadAll(Path("bk000001")), sent);
+  }
+}
+
 // Nothing that reached the program is thrown away at STOP: completed blocks
 // not yet polled, a message still arriving, and what the driver held staged
 // while all forty blocks waited. A STOP inside a message keeps its bytes and

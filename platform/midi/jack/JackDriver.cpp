@@ -57,6 +57,7 @@ constexpr auto kRoomWait = 50ms;
 constexpr std::size_t kPipeWireSequenceBytes = 16 << 10;
 constexpr std::size_t SequenceCost(std::size_t n) { return 16 + ((n + 7) & ~std::size_t{7}); }
 constexpr std::size_t kInputRingBytes = 1 << 20;     // a second of a fast software source
+constexpr std::size_t kWakeBytes = kInputRingBytes / 16;
 constexpr std::size_t kWholeMessageBytes = 4096;     // "comfortably" inside a period's buffer
 constexpr std::size_t kPieceBytes = 256;             // as the kernel's MIDI driver splits
 constexpr auto kCheckEvery = 20ms;                   // how often a transfer asks if its peer is still there
@@ -686,7 +687,12 @@ class JackInput final : public InputAssembler, public RtPort {
       any = true;
     }
     m_ring.EndCycle();
-    if (any) m_arrived.Post();
+    // The reader is woken when bytes begin to come and when they pause, and
+    // in between only once a good part of the ring waits: a wake-up each
+    // cycle would cost both threads more than a stream's bytes do, and the
+    // reader looks by itself every kCheckEvery.
+    if (any ? !m_flowing || m_ring.Waiting() >= kWakeBytes : m_flowing) m_arrived.Post();
+    m_flowing = any;
   }
 
  private:
@@ -713,6 +719,7 @@ class JackInput final : public InputAssembler, public RtPort {
   const std::uint64_t m_xrunsAtOpen;
   JackInputRing m_ring;
   int m_slot = -1;
+  bool m_flowing = false;  // process callback only: the last cycle brought events
   Signal m_arrived;
   std::jthread m_reader;  // last: stopped in the destructor before the rest goes
 };

@@ -46,6 +46,8 @@ class JackInputRing {
     Publish();
     PublishHole();
   }
+  // Bytes made known and not yet drained.
+  std::size_t Waiting() const noexcept { return jack_ringbuffer_read_space(m_ring); }
   // Reader: every byte put so far into the assembler, each hole counted lost where it was.
   void Drain(InputAssembler& to);
 

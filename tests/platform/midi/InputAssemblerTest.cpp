@@ -19,8 +19,8 @@ struct StreamCase {
   std::vector<Bytes> blocks;
 };
 
-TEST(InputAssembler, ByteStreamsBecomeOneMessageBlocks) {
-  const StreamCase cases[] = {
+std::vector<StreamCase> StreamCases() {
+  return {
       {"message split across chunks", {{0xF0, 0x01, 0x02}, {0x03}, {0xF7}}, 16, {{0xF0, 0x01, 0x02, 0x03, 0xF7}}},
       {"real-time bytes inside a message removed",
        {{0xF0, 0x01, 0xF8, 0x02, 0xFE}, {0xFA, 0x03, 0xF7}},
@@ -51,7 +51,10 @@ TEST(InputAssembler, ByteStreamsBecomeOneMessageBlocks) {
        4,
        {{0xF0, 0x01, 0x02, 0xF7}, {0xF0, 0x03, 0xF7}}},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(InputAssembler, ByteStreamsBecomeOneMessageBlocks) {
+  for (const auto& c : StreamCases()) {
     SCOPED_TRACE(c.name);
     Headers h(8, c.blockSize);  // outlives the assembler, which hands back what is queued
     InputAssembler in;
@@ -62,6 +65,64 @@ TEST(InputAssembler, ByteStreamsBecomeOneMessageBlocks) {
     EXPECT_FALSE(h.Done(c.blocks.size()));
     EXPECT_EQ(in.LostBytes(), 0u);
   }
+}
+
+// The blocks TakeWaiting cut from what waits, by their sizes.
+std::vector<Bytes> TakenBlocks(const Bytes& bytes, const std::vector<DWORD>& sizes) {
+  std::vector<Bytes> blocks;
+  std::size_t at = 0;
+  for (DWORD n : sizes) {
+    blocks.emplace_back(bytes.begin() + at, bytes.begin() + at + n);
+    at += n;
+  }
+  EXPECT_EQ(at, bytes.size());
+  return blocks;
+}
+
+// What waits for a header, taken at once, is cut as headers filled one by
+// one would have been.
+TEST(InputAssembler, WaitingBytesTakenAtOnceAreTheBlocksHeadersWouldHaveGot) {
+  for (const auto& c : StreamCases()) {
+    SCOPED_TRACE(c.name);
+    InputAssembler in;
+    in.Start();
+    for (const auto& chunk : c.chunks) in.Receive(chunk);
+    Bytes bytes;
+    std::vector<DWORD> sizes;
+    const MidiWaiting took = in.TakeWaiting(bytes, sizes, 1 << 20, static_cast<DWORD>(c.blockSize));
+    EXPECT_EQ(TakenBlocks(bytes, sizes), c.blocks);
+    EXPECT_EQ(took.bytes, bytes.size());
+    EXPECT_EQ(took.blocks, sizes.size());
+    EXPECT_EQ(in.StagedBytes(), 0u);
+  }
+}
+
+TEST(InputAssembler, TakingWhatWaitsLeavesAMessageStillArrivingAndStopsPastTheMostAsked) {
+  Headers h(4, 16);
+  InputAssembler in;
+  in.Start();
+  in.Receive(Bytes{0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7, 0xF0, 0x03, 0xF7, 0xF0, 0x04});
+  Bytes bytes;
+  std::vector<DWORD> sizes;
+  in.TakeWaiting(bytes, sizes, 4, 16);  // reached within the second block
+  EXPECT_EQ(TakenBlocks(bytes, sizes), (std::vector<Bytes>{{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}}));
+  bytes.clear();
+  sizes.clear();
+  in.TakeWaiting(bytes, sizes, 1 << 20, 16);
+  EXPECT_EQ(TakenBlocks(bytes, sizes), (std::vector<Bytes>{{0xF0, 0x03, 0xF7}}));
+  EXPECT_EQ(in.StagedBytes(), 2u);  // F0 04: still arriving, for the next header
+  h.Add(in, 0);
+  EXPECT_FALSE(h.Done(0));
+  in.Receive(Bytes{0x05, 0xF7, 0xF0, 0x06, 0xF7});
+  EXPECT_EQ(h.DoneBlocks(), (std::vector<Bytes>{{0xF0, 0x04, 0x05, 0xF7}}));
+  // A hole ends the message under way: taken as ended.
+  bytes.clear();
+  sizes.clear();
+  in.Receive(Bytes{0xF0, 0x07});
+  in.CountLost(3);
+  in.TakeWaiting(bytes, sizes, 1 << 20, 16);
+  EXPECT_EQ(TakenBlocks(bytes, sizes), (std::vector<Bytes>{{0xF0, 0x06, 0xF7}, {0xF0, 0x07}}));
+  EXPECT_EQ(in.StagedBytes(), 0u);
 }
 
 // What a stream leaves, fed in the chunks given: the blocks handed back (more
