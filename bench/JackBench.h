@@ -1,4 +1,4 @@
-// What the JACK benchmarks share: a private synchronous JACK server, the
+// What the JACK benchmarks share: a private synchronous real-time JACK server, the
 // plain client (bench_jack_plain) as a child process, ports by name.
 #pragma once
 
@@ -15,7 +15,12 @@ namespace bench {
 // Runs the benchmark on a JACK server of its own: outside the tests' private
 // world, re-runs the program inside one (never returns then); inside, starts
 // a synchronous server with cycles of 256 frames at 48 kHz and names it in
-// JACK_DEFAULT_SERVER. With JACK_DEFAULT_SERVER set already, uses that one.
+// JACK_DEFAULT_SERVER. It runs with real-time scheduling where the system
+// grants it, as jackd does by default: its clients' threads, the plain
+// client's too, then run as a user's would. (On a server without it,
+// Velmorax's client thread asks for real-time priority itself, which the
+// plain client does not; what that costs is not what a byte costs.) With
+// JACK_DEFAULT_SERVER set already, uses that one.
 // Returns the server's name; it is stopped at exit.
 std::string PrivateJackServer(char** argv);
 

@@ -9,7 +9,7 @@
 //
 // Then, where JACK is built in (alone with the argument "jack"), reception
 // from a JACK port against a plain JACK recorder, in the same run on a
-// private synchronous server: a plain client sends 64 MiB of 6-byte
+// private synchronous real-time server: a plain client sends 64 MiB of 6-byte
 // System-Exclusive messages, then 64 MiB of mixed sizes, at the port's
 // limit, once to a reception as the terminal's receive runs it (polled every
 // 10 ms, the recording checked at the stop) and once to the plain recorder,

@@ -12,8 +12,9 @@
 //
 // With RATE (bytes a second) SendFile runs at that pace instead, and its rate
 // is measured against the lower of the rate and the plain client's (the CPU
-// ratio is then only told). Runs on a private synchronous JACK server of its
-// own (see bench/JackBench.h), or on the one JACK_DEFAULT_SERVER names.
+// ratio is then only told). Runs on a private synchronous real-time JACK
+// server of its own (see bench/JackBench.h), or on the one
+// JACK_DEFAULT_SERVER names.
 #include <sys/stat.h>
 
 #include <cstdio>

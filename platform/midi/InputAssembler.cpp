@@ -11,12 +11,20 @@ InputAssembler::~InputAssembler() { Reset(); }
 
 namespace {
 
+// The bytes were written on another core a moment ago: asked for this far
+// ahead, they come while the messages before them are read.
+inline void AskAhead(const BYTE* p) {
+  constexpr std::uintptr_t kAhead = 512;
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kAhead));
+}
+
 // The end of the run of whole messages (F0, data bytes, F7, nothing else in
 // between) from p on; p itself when none begins there.
 const BYTE* WholeMessages(const BYTE* p, const BYTE* end) {
   const std::size_t n = static_cast<std::size_t>(end - p);
   std::size_t at = 0;
   while (at < n && p[at] == 0xF0) {
+    AskAhead(p + at);
     const std::size_t s = FirstStatusByte(p, at + 1, n);
     if (s == n || p[s] != 0xF7) break;
     at = s + 1;
@@ -192,6 +200,7 @@ MidiWaiting InputAssembler::TakeWaiting(std::vector<BYTE>& bytes, std::vector<DW
   // Cut as Deliver fills an empty header, each block in turn.
   while (took.bytes < size && took.bytes < most) {
     const BYTE* const p = staged + took.bytes;
+    AskAhead(p);
     const std::size_t room = std::min<std::size_t>(size - took.bytes, blockSize);
     std::size_t n = p[0] == 0xF7 ? 0 : FirstStatusByte(p, 1, room);
     if (n < room && p[n] == 0xF7) ++n;
