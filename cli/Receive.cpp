@@ -19,8 +19,9 @@ namespace vmx::cli {
 namespace {
 
 // Between two looks at the input. The driver keeps what arrives meanwhile;
-// a short tick only keeps the count and the idle time fresh.
-constexpr long kTickNanoseconds = 10'000'000;
+// the tick only keeps the count and the idle time fresh, and each look has
+// a cost of its own beside the bytes it takes.
+constexpr long kTickNanoseconds = 40'000'000;
 
 // Closes the ports when the command leaves, by any path.
 struct Ports {

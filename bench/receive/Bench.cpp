@@ -12,7 +12,7 @@
 // private synchronous real-time server: a plain client sends 64 MiB of 6-byte
 // System-Exclusive messages, then 64 MiB of mixed sizes, at the port's
 // limit, once to a reception as the terminal's receive runs it (polled every
-// 10 ms, the recording checked at the stop) and once to the plain recorder,
+// 40 ms, the recording checked at the stop) and once to the plain recorder,
 // five rounds each in turn. Prints the medians of the rates and of the CPU
 // seconds the receiving process spent, and their ratios (targets: rate at
 // least 0.95, CPU at most 1.2 times the plain recorder's).
@@ -73,7 +73,7 @@ bool Round(bool ours, const bench::Bytes& dump, const std::string& path, const s
     t0 = bench::WallSeconds();
     const double c0 = bench::ProcessCpuSeconds();
     sender.Go();
-    // As the terminal's receive: every completed block, then a 10 ms tick.
+    // As the terminal's receive: every completed block, then a 40 ms tick.
     std::uint64_t got = 0;
     while (got < dump.size() && bench::WallSeconds() < t0 + 120) {
       for (;;) {
@@ -81,7 +81,7 @@ bool Round(bool ours, const bench::Bytes& dump, const std::string& path, const s
         if (!block.written || session.PortEnded() || block.bytes == 0) break;
         got += block.bytes;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     t1 = bench::WallSeconds();
     session.Stop();
