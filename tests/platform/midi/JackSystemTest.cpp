@@ -5,12 +5,12 @@
 #if defined(VMX_SYSTEM_MIDI)
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "platform/midi/SystemDriver.h"
@@ -26,8 +26,14 @@ bool ServerProcessFor(const std::string& name) {
   if (!proc) return false;
   bool found = false;
   while (dirent* d = readdir(proc)) {
-    std::ifstream f(std::string("/proc/") + d->d_name + "/cmdline", std::ios::binary);
-    std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // A process that ends meanwhile fails the read (ESRCH): it runs no server.
+    const int fd = ::open((std::string("/proc/") + d->d_name + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string cmdline;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) cmdline.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
     if (cmdline.find("jackd") != std::string::npos && cmdline.find(name) != std::string::npos) found = true;
   }
   closedir(proc);
