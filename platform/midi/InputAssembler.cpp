@@ -18,6 +18,19 @@ inline void AskAhead(const BYTE* p) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kAhead));
 }
 
+// What one block takes of staged bytes p[0, most): staging holds no status
+// bytes but F0 and F7, so the first after the front byte ends the piece, an
+// F7 with it (the message ended), an F0 before it.
+struct Piece {
+  std::size_t bytes;
+  bool ended;
+};
+Piece NextPiece(const BYTE* p, std::size_t most) {
+  const std::size_t n = p[0] == 0xF7 ? 0 : FirstStatusByte(p, 1, most);
+  const bool ended = n < most && p[n] == 0xF7;
+  return {n + (ended ? 1 : 0), ended};
+}
+
 // The end of the run of whole messages (F0, data bytes, F7, nothing else in
 // between) from p on; p itself when none begins there.
 const BYTE* WholeMessages(const BYTE* p, const BYTE* end) {
@@ -173,11 +186,7 @@ void InputAssembler::Deliver() {
     // Up to the header's room, to the end of one message (an F7, or before
     // the next F0).
     const std::size_t most = std::min<std::size_t>(size, h->dwBufferLength - h->dwBytesRecorded);
-    // Staging holds no status bytes but F0 and F7: the first after the
-    // front byte ends this piece (an F7 with it, an F0 before it).
-    std::size_t n = staged[0] == 0xF7 ? 0 : FirstStatusByte(staged, 1, most);
-    const bool ended = n < most && staged[n] == 0xF7;
-    if (ended) ++n;
+    const auto [n, ended] = NextPiece(staged, most);
     std::memcpy(h->lpData + h->dwBytesRecorded, staged, n);
     m_stagedHead += n;
     if (m_stagedHead == m_staged.size()) {
@@ -202,9 +211,8 @@ MidiWaiting InputAssembler::TakeWaiting(std::vector<BYTE>& bytes, std::vector<DW
     const BYTE* const p = staged + took.bytes;
     AskAhead(p);
     const std::size_t room = std::min<std::size_t>(size - took.bytes, blockSize);
-    std::size_t n = p[0] == 0xF7 ? 0 : FirstStatusByte(p, 1, room);
-    if (n < room && p[n] == 0xF7) ++n;
-    else if (n == room && n < blockSize && !m_tailEnded) break;  // still arriving
+    const auto [n, ended] = NextPiece(p, room);
+    if (!ended && n == room && n < blockSize && !m_tailEnded) break;  // still arriving
     sizes.push_back(static_cast<DWORD>(n));
     took.bytes += n;
     ++took.blocks;

@@ -462,7 +462,7 @@ DWORD midiOutGetXruns(HMIDIOUT handle) { return Count(vmx::midi::Out(handle).get
 MidiWaiting midiInTakeWaiting(HMIDIIN handle, std::vector<BYTE>& bytes, std::vector<DWORD>& sizes, std::size_t most,
                               DWORD blockSize) {
   const auto in = vmx::midi::In(handle);
-  return in && blockSize ? in->TakeWaiting(bytes, sizes, most, blockSize) : MidiWaiting{};
+  return in ? in->TakeWaiting(bytes, sizes, most, blockSize) : MidiWaiting{};
 }
 
 MidiPartials midiInGetPartials(HMIDIIN handle) {

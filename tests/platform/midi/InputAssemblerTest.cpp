@@ -346,46 +346,44 @@ TEST(InputAssembler, ResetHandsBackEveryHeaderAndStopOnlyThePartlyFilledOne) {
   }
 }
 
-TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
-  Headers h(40, 64);
+// count messages of the sizes size(i), fed by a backend thread in the
+// chunks chunk(offset) cuts, while this thread takes every block as it
+// completes (each holding `each` bytes, when given): every byte, in order.
+template <typename Size, typename Chunk>
+void ExpectEveryByteAcrossThreads(std::size_t blockSize, int count, Size size, Chunk chunk, std::size_t each = 0) {
+  Headers h(40, blockSize);
   InputAssembler in;
   h.AddAll(in);
   in.Start();
   Bytes sent;
-  for (int i = 0; i < 2000; ++i) {
-    const Bytes m = Message(3 + i % 150, static_cast<BYTE>(i));
+  for (int i = 0; i < count; ++i) {
+    const Bytes m = Message(size(i), static_cast<BYTE>(i));
     sent.insert(sent.end(), m.begin(), m.end());
   }
   std::thread backend([&] {
-    for (std::size_t off = 0; off < sent.size(); off += 7)
-      in.Receive({sent.data() + off, std::min<std::size_t>(7, sent.size() - off)});
+    for (std::size_t off = 0; off < sent.size();) {
+      const std::size_t n = std::min(chunk(off), sent.size() - off);
+      in.Receive({sent.data() + off, n});
+      off += n;
+    }
   });
-  const Bytes got = h.TakeEveryBlock(in, sent.size());
+  const Bytes got = h.TakeEveryBlock(in, sent.size(), each);
   backend.join();
   EXPECT_EQ(got, sent);
   EXPECT_EQ(in.LostBytes(), 0u);
 }
 
+TEST(InputAssembler, NothingIsLostToASlowPollerOnAnotherThread) {
+  ExpectEveryByteAcrossThreads(64, 2000, [](int i) { return std::size_t(3 + i % 150); },
+                               [](std::size_t) { return std::size_t{7}; });
+}
+
 // The backend's thread and the program's meet in the assembler once a block:
 // many short messages in chunks of whole ones, taken as fast as they come.
 TEST(InputAssembler, ShortMessagesInWholeChunksArriveInOrderWhileEveryBlockComesBackAtOnce) {
-  Headers h(40, 1024);
-  InputAssembler in;
-  h.AddAll(in);
-  in.Start();
-  Bytes sent;
-  for (int i = 0; i < 60000; ++i) {
-    const Bytes m = Message(6, static_cast<BYTE>(i));
-    sent.insert(sent.end(), m.begin(), m.end());
-  }
-  std::thread backend([&] {
-    for (std::size_t off = 0, n = 6; off < sent.size(); off += n, n = 6 * (1 + off % 97))
-      in.Receive({sent.data() + off, std::min(n, sent.size() - off)});
-  });
-  const Bytes got = h.TakeEveryBlock(in, sent.size(), 6);
-  backend.join();
-  EXPECT_EQ(got, sent);
-  EXPECT_EQ(in.LostBytes(), 0u);
+  ExpectEveryByteAcrossThreads(
+      1024, 60000, [](int) { return std::size_t{6}; },
+      [](std::size_t off) { return 6 * (1 + off % 97); }, 6);
 }
 
 // Staged bytes outlive the port: blocks added after it went are filled from
